@@ -1,0 +1,212 @@
+#include "flash_loader/flash_loader.h"
+
+#include <algorithm>
+
+#include "loader_common/append_log.h"
+#include "loader_common/commands.h"
+#include "loader_common/tokens.h"
+
+namespace loader {
+namespace {
+
+constexpr std::size_t kMaxTextCommand = 63;
+constexpr std::string_view kGoAhead = "b_E=1  ";
+constexpr std::string_view kSignatureMark = "; Sx";
+constexpr int kBlocksPerCall = 104;
+
+bool IsKnownBootloader(const std::string& product) {
+  return (Contains(product, "F HID") && Contains(product, "Bootloader")) ||
+         Contains(product, "F KAVO");
+}
+
+bool IsTextCommand(char c) { return c == 'T' || c == 't'; }
+
+std::string NonZeroBytes(const hid::Report& report) {
+  std::string text;
+  for (const std::uint8_t byte : report) {
+    if (byte != 0) text.push_back(static_cast<char>(byte));
+  }
+  return text;
+}
+
+}  // namespace
+
+void FlashLoader::Run() {
+  do {
+    RunPass();
+  } while (s_.Running());
+}
+
+void FlashLoader::RunPass() {
+  if (s_.state == LoaderState::Listening || s_.state == LoaderState::AwaitingGo) {
+    ++s_.step;
+    ReadReply();
+    s_.sleeper.SleepMs(5);
+  }
+  if (s_.state == LoaderState::Transferring) {
+    ++s_.step;
+    TransferImage("");
+    s_.sleeper.SleepMs(1);
+  }
+  if (s_.state == LoaderState::Connected) {
+    AppendLogLine(kSendLog, " StatusHID = HID_CONECT  " + std::to_string(s_.step) + " ");
+    s_.state = LoaderState::Listening;
+    ProcessCommandLine();
+  }
+  if (s_.state == LoaderState::Searching) {
+    ++s_.step;
+    FindBootloader();
+    s_.sleeper.SleepMs(50);
+    if (s_.state == LoaderState::Connected) {
+      s_.step = 1;
+      s_.step_limit = kConnectedStepLimit;
+    }
+  }
+}
+
+void FlashLoader::FindBootloader() {
+  SearchForBootloader(s_, hid::kProductIdB, hid::kProductIdA, IsKnownBootloader);
+}
+
+void FlashLoader::ProcessCommandLine() {
+  if (!s_.connected) return;
+  const std::size_t count = s_.arguments.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& argument = s_.arguments[i];
+    LogParameter(i + 1, argument, count);
+    if (IsImageArgument(argument)) {
+      TransferImage(argument);
+      s_.state = LoaderState::Transferring;
+    } else {
+      SendCommand(argument);
+    }
+    for (int read = 0; read < 3; ++read) {
+      s_.sleeper.SleepMs(10);
+      ReadReply();
+    }
+  }
+}
+
+bool FlashLoader::BuildTextReport(const std::string& argument, hid::Report& report,
+                                  std::string& text) {
+  text = argument.substr(1);
+  if (text.size() > kMaxTextCommand) {
+    LogRefusedCommand(argument, "text longer than 63 characters");
+    return false;
+  }
+  std::copy(text.begin(), text.end(), report.begin());
+  if (!text.empty()) report[text.size()] = 0x0A;
+  return true;
+}
+
+bool FlashLoader::BuildNumericReport(const std::string& argument, hid::Report& report,
+                                     std::string& shown_argument, std::string& text) {
+  const char command = argument[0];
+  if (!Contains(argument, ",")) {
+    // No comma: the second character stands in byte 7 as it is, and a lone
+    // command character gets 0 there, followed by the usual line feed.
+    const auto second = static_cast<std::uint8_t>(argument.size() > 1 ? argument[1] : 0);
+    report = NumericReport(command, second, 0x0A, 0);
+    text = NumericCommandText(command, second, 0x0A, 0);
+    return true;
+  }
+  const NumericFields fields = ReadNumericFields(argument);
+  if (!fields.FitBytes()) {
+    LogRefusedCommand(argument, kNumberOutOfRange);
+    return false;
+  }
+  const auto& n = fields.numbers;
+  report = NumericReport(command, static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
+                         static_cast<std::uint8_t>(n[2]));
+  text = NumericCommandText(command, n[0], n[1], n[2]);
+  shown_argument = fields.rest;
+  return true;
+}
+
+void FlashLoader::SendCommand(const std::string& argument) {
+  if (argument.empty()) return;
+  const char command = argument[0];
+  hid::Report report{};
+  std::string shown_argument = argument;
+  std::string text;
+  const bool built = IsTextCommand(command) ? BuildTextReport(argument, report, text)
+                                            : BuildNumericReport(argument, report, shown_argument, text);
+  if (!built) return;
+  if (signature_[0] != 0) std::copy(signature_.begin(), signature_.end(), report.begin());
+
+  AppendLogLine(kSendLog, " HID Scom >" + shown_argument + "< S=>" + text + "<");
+  const bool written = s_.hid.Write(s_.selected, report);
+  if (command == '-') {
+    s_.sleeper.SleepMs(200);
+    s_.state = LoaderState::AwaitingGo;
+  }
+  s_.sleeper.SleepMs(20);
+  AppendLogLine(kSendLog, written ? " HID Send  >" + text + "<" : "not HID Send  " + text);
+  s_.sleeper.SleepMs(4);
+  ReadReply();
+}
+
+void FlashLoader::ReadReply() {
+  if (!s_.connected) return;
+  hid::Report report{};
+  if (!s_.hid.Read(s_.selected, report)) return;
+  const std::string reply = NonZeroBytes(report);
+  if (reply.empty()) return;
+
+  if (Contains(reply, kAckMarker)) {
+    AppendLogLine(kLoadLog, " HID << CMD_Ack ");
+    TransferImage("");
+    return;
+  }
+  if (s_.state == LoaderState::AwaitingGo && ContainsAfterFirst(reply, kGoAhead)) {
+    s_.state = LoaderState::Transferring;
+  }
+  if (signature_[5] == 0 && ContainsAfterFirst(reply, kSignatureMark)) TakeSignature(reply);
+  AppendLogLine(kSendLog, " HID <<= \"" + reply + "\" ");
+}
+
+void FlashLoader::TakeSignature(const std::string& reply) {
+  std::string rest = reply;
+  std::string dropped;
+  CutToken(rest, 'x', dropped);
+  CutToken(rest, 'x', dropped);
+  CutToken(rest, ';', dropped);
+  std::array<std::int32_t, 6> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = NextNumber(rest, i + 1 < values.size() ? ',' : ';');
+  }
+  // A number that does not fit its byte makes the whole signature untrusted.
+  if (std::any_of(values.begin(), values.end(), [](std::int32_t v) { return v < 0 || v > 255; })) {
+    return;
+  }
+  std::string line = " CMD_SIGN_TMP =";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    signature_[i] = static_cast<std::uint8_t>(values[i]);
+    line += std::to_string(values[i]) + ", ";
+  }
+  AppendLogLine(kSendLog, line + " ");
+}
+
+void FlashLoader::TransferImage(const std::string& file_name) {
+  s_.image.LoadFrom(file_name);
+  if (!s_.image.Loaded()) return;
+  // Already complete (the image argument's own call finished it, or an
+  // acknowledge came late): nothing is left to send and it was logged once.
+  if (s_.image.Complete()) {
+    s_.state = LoaderState::Done;
+    return;
+  }
+  for (int block = 0; block < kBlocksPerCall; ++block) {
+    s_.image.SendBlock(s_.hid, s_.selected);
+    s_.sleeper.SleepMs(5);
+    if (s_.image.Complete()) {
+      s_.state = LoaderState::Done;
+      s_.image.LogCompletion(kMarkerFile);
+      return;
+    }
+  }
+}
+
+void RunFlashLoader(LoaderSession& session) { FlashLoader(session).Run(); }
+
+}  // namespace loader

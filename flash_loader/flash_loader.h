@@ -1,0 +1,42 @@
+// The flash loader: text and numeric commands, the command signature, and an
+// image streamed in runs of up to 104 blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "loader_common/loader_state.h"
+
+namespace loader {
+
+class FlashLoader {
+ public:
+  explicit FlashLoader(LoaderSession& session) : s_(session) {}
+
+  // The main loop: search, run the command line once, then read replies or
+  // continue the transfer pass by pass until Done or the step limit.
+  void Run();
+
+  void FindBootloader();
+  void ProcessCommandLine();
+  void SendCommand(const std::string& argument);
+  void ReadReply();
+  void TransferImage(const std::string& file_name);
+
+  const std::array<std::uint8_t, 6>& signature() const { return signature_; }
+
+ private:
+  void RunPass();
+  bool BuildTextReport(const std::string& argument, hid::Report& report, std::string& text);
+  bool BuildNumericReport(const std::string& argument, hid::Report& report,
+                          std::string& shown_argument, std::string& text);
+  void TakeSignature(const std::string& reply);
+
+  LoaderSession& s_;
+  std::array<std::uint8_t, 6> signature_{};
+};
+
+void RunFlashLoader(LoaderSession& session);
+
+}  // namespace loader

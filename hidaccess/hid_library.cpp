@@ -1,0 +1,54 @@
+#include "hidaccess/hid_library.h"
+
+#include <algorithm>
+
+namespace hid {
+namespace {
+
+static_assert(sizeof(HidControlRecord) == sizeof(DeviceRecord));
+
+HidControlRecord* AsAbi(DeviceRecord& record) {
+  return reinterpret_cast<HidControlRecord*>(&record);
+}
+
+template <typename Fn>
+bool Resolve(const SharedLibrary& library, const char* name, Fn& out, std::string& error) {
+  out = reinterpret_cast<Fn>(library.Symbol(name));
+  if (out == nullptr) error = "missing function " + std::string(name);
+  return out != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<BoundHidLibrary> BoundHidLibrary::Bind(const std::filesystem::path& file,
+                                                       std::string& error) {
+  std::unique_ptr<BoundHidLibrary> bound(new BoundHidLibrary());
+  bound->library_ = SharedLibrary::Open(file, error);
+  if (!bound->library_) return nullptr;
+  const SharedLibrary& library = *bound->library_;
+  if (!Resolve(library, "HIDscanForDevices", bound->scan_, error) ||
+      !Resolve(library, "HIDreadDevice", bound->read_, error) ||
+      !Resolve(library, "HIDwriteDevice", bound->write_, error)) {
+    error += " in " + file.string();
+    return nullptr;
+  }
+  return bound;
+}
+
+void BoundHidLibrary::Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
+                           std::uint16_t pid) {
+  count = 0;
+  scan_(AsAbi(table[0]), &count, vid, pid);
+  // A library that claims more than the table holds must not lead us past it.
+  count = static_cast<std::uint8_t>(std::min<std::size_t>(count, kTableSize));
+}
+
+bool BoundHidLibrary::Read(DeviceRecord& record, Report& report) {
+  return read_(AsAbi(record), report.data()) != 0;
+}
+
+bool BoundHidLibrary::Write(DeviceRecord& record, Report& report) {
+  return write_(AsAbi(record), report.data()) != 0;
+}
+
+}  // namespace hid

@@ -1,0 +1,69 @@
+#include "loader_common/firmware_image.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "loader_common/append_log.h"
+
+namespace loader {
+namespace {
+
+constexpr std::uintmax_t kLargestImage =
+    static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()) - kBlockBytes;
+
+// The whole file, or nothing when it is not a regular file or cannot be read
+// to its end: a half-read image must never be flashed.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& file_name) {
+  std::error_code error;
+  const std::filesystem::path path(file_name);
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kLargestImage) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+void FirmwareImage::LoadFrom(const std::string& file_name) {
+  if (file_name.empty()) return;
+  auto bytes = ReadWholeFile(file_name);
+  if (!bytes) return;
+  position_ = 0;
+  if (bytes->empty()) return;
+  length_ = static_cast<std::int32_t>(bytes->size());
+  buffer_ = std::move(*bytes);
+  buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
+  AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) +
+                              " C_Load=" + std::to_string(position_));
+}
+
+void FirmwareImage::SendBlock(hid::HidPort& hid, hid::DeviceRecord& device) {
+  const std::int32_t block_start = position_;
+  for (int attempt = 0; attempt < kWriteAttemptsPerBlock; ++attempt) {
+    const auto at = static_cast<std::size_t>(position_);
+    if (at + hid::kReportSize > buffer_.size()) return;
+    hid::Report report;
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(at), hid::kReportSize,
+                report.begin());
+    if (hid.Write(device, report)) position_ += static_cast<std::int32_t>(hid::kReportSize);
+    if (position_ - block_start >= kBlockBytes) return;
+  }
+}
+
+void FirmwareImage::LogCompletion(const std::filesystem::path& marker_file) const {
+  const std::string count = std::to_string(position_);
+  AppendLogLine(kLoadLog, "STOP_LOAD  << " + count + " ");
+  AppendLogLine(marker_file, ". " + count + " Bytes");
+  AppendLogLine(marker_file, "> Flash Done !");
+  AppendLogLine(marker_file, "> Finish ");
+}
+
+}  // namespace loader
