@@ -1,0 +1,120 @@
+#include "flash_loader_basic/basic_loader.h"
+
+#include <filesystem>
+
+#include "loader_common/append_log.h"
+#include "loader_common/commands.h"
+
+namespace loader {
+namespace {
+
+bool IsKnownBootloader(const std::string& product) {
+  return Contains(product, "F HID") && Contains(product, "Bootloader");
+}
+
+// The basic loader leaves its marker in the folder the update was started from.
+std::filesystem::path MarkerFile() { return std::filesystem::path("..") / kMarkerFile; }
+
+}  // namespace
+
+void BasicLoader::Run() {
+  do {
+    RunPass();
+  } while (s_.Running());
+}
+
+void BasicLoader::RunPass() {
+  if (s_.state == LoaderState::Listening || s_.state == LoaderState::Transferring) {
+    ++s_.step;
+    ReadReply();
+    s_.sleeper.SleepMs(5);
+  }
+  if (s_.state == LoaderState::Connected) {
+    AppendLogLine(kSendLog, " StatusHID = HID_CONECT  " + std::to_string(s_.step) + " ");
+    s_.state = LoaderState::Listening;
+    ProcessCommandLine();
+  }
+  if (s_.state == LoaderState::Searching) {
+    ++s_.step;
+    FindBootloader();
+    s_.sleeper.SleepMs(50);
+    if (s_.state == LoaderState::Connected) {
+      s_.step = 1;
+      s_.step_limit = kConnectedStepLimit;
+    }
+  }
+}
+
+void BasicLoader::FindBootloader() {
+  SearchForBootloader(s_, hid::kProductIdA, hid::kProductIdB, IsKnownBootloader);
+}
+
+void BasicLoader::ProcessCommandLine() {
+  if (!s_.connected) return;
+  const std::size_t count = s_.arguments.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& argument = s_.arguments[i];
+    LogParameter(i + 1, argument, count);
+    if (IsImageArgument(argument)) {
+      TransferImage(argument);
+      s_.state = LoaderState::Transferring;
+    } else {
+      SendCommand(argument);
+    }
+    s_.sleeper.SleepMs(40);
+    ReadReply();
+  }
+}
+
+void BasicLoader::SendCommand(const std::string& argument) {
+  if (!s_.connected || argument.empty()) return;
+  const char command = argument[0];
+  const NumericFields fields = ReadNumericFields(argument);
+  if (!fields.FitBytes()) {
+    LogRefusedCommand(argument, kNumberOutOfRange);
+    return;
+  }
+  const auto& n = fields.numbers;
+  hid::Report report = NumericReport(command, static_cast<std::uint8_t>(n[0]),
+                                     static_cast<std::uint8_t>(n[1]),
+                                     static_cast<std::uint8_t>(n[2]));
+  const bool written = s_.hid.Write(s_.selected, report);
+  if (command == '-') s_.sleeper.SleepMs(200);
+  s_.sleeper.SleepMs(20);
+  const std::string text = NumericCommandText(command, n[0], n[1], n[2]);
+  AppendLogLine(kSendLog, (written ? " HID Send  " : "not HID Send  ") + text);
+  s_.sleeper.SleepMs(10);
+}
+
+void BasicLoader::ReadReply() {
+  if (!s_.connected) return;
+  hid::Report report{};
+  if (!s_.hid.Read(s_.selected, report)) return;
+  // All 64 bytes, zeros included: the device's reply is taken as it came.
+  const std::string reply(report.begin(), report.end());
+  if (Contains(reply, kAckMarker)) {
+    TransferImage("");
+    return;
+  }
+  AppendLogLine(kSendLog, " HID << \"" + reply + "\" ");
+}
+
+void BasicLoader::TransferImage(const std::string& file_name) {
+  s_.image.LoadFrom(file_name);
+  if (!s_.image.Loaded()) return;
+  // A late acknowledge, or the block after the image argument's own completing
+  // one: there is nothing left to send, and completion was logged once.
+  if (s_.image.Complete()) {
+    s_.state = LoaderState::Done;
+    return;
+  }
+  s_.image.SendBlock(s_.hid, s_.selected);
+  if (s_.image.Complete()) {
+    s_.state = LoaderState::Done;
+    s_.image.LogCompletion(MarkerFile());
+  }
+}
+
+void RunBasicLoader(LoaderSession& session) { BasicLoader(session).Run(); }
+
+}  // namespace loader
