@@ -1,0 +1,43 @@
+// The update window as designed, for the toolkits that build it: positions and
+// sizes in pixels at 96 dpi (left and top relative to the parent's client
+// area), initial captions and visibility. The window font is a sans-serif face
+// of 16 px; the window has a system menu only (no minimise or maximise box),
+// the system button-face colour, and can be resized.
+#pragma once
+
+#include <array>
+
+#include "box_update/update_view.h"
+
+namespace box_update {
+
+inline constexpr const char* kDesignedTitle = "DOF Kavorin STM update v.15 ";
+
+struct ControlLayout {
+  Control control;
+  Control parent;  // Form1 for the window's own controls
+  int left, top, width, height;
+  const char* caption;
+  bool visible;
+  int font_px;  // 0: the window font
+  bool checked;
+};
+
+inline constexpr std::array<ControlLayout, 14> kFormLayout{{
+    {Control::Form1, Control::Form1, 421, 252, 639, 472, kDesignedTitle, true, 16, false},
+    {Control::Lab_USB, Control::Form1, 400, 384, 62, 24, "USB :   ", true, 19, false},
+    {Control::Lab_4, Control::Form1, 32, 232, 5, 24, "", false, 19, false},
+    {Control::Label2, Control::Form1, 8, 376, 48, 20, "Label2", false, 0, false},
+    {Control::Lab_OK_4, Control::Form1, 130, 260, 5, 24, "", false, 19, false},
+    {Control::ListBox1, Control::Form1, 400, 144, 97, 41, "", false, 0, false},
+    {Control::RichEdit1, Control::Form1, 0, 152, 586, 201, "RichEdit1", false, 0, false},
+    {Control::But_D, Control::Form1, 264, 376, 123, 41, "DONE", true, 0, false},
+    {Control::ChBox_1, Control::Form1, 528, 384, 57, 17, "1", false, 0, false},
+    {Control::ChBox_B, Control::Form1, 96, 384, 57, 17, "A", false, 0, false},
+    {Control::GrBox_VER, Control::Form1, 16, 364, 241, 53, "   firmware version ", true, 0, false},
+    {Control::RadBut_V_0, Control::GrBox_VER, 8, 24, 89, 17, "0", true, 0, true},
+    {Control::RadBut_V_1, Control::GrBox_VER, 112, 24, 41, 17, "-1", false, 0, false},
+    {Control::RadBut_V_2, Control::GrBox_VER, 176, 24, 41, 17, "-2", false, 0, false},
+}};
+
+}  // namespace box_update

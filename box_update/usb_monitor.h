@@ -1,0 +1,124 @@
+// TUsbClass: turns the system's device-change notifications into arrival and
+// removal events carrying the device's registry description, and volume
+// notifications into drive texts.
+//
+// The class holds logic only. A platform adapter (a hidden window on Windows,
+// a udev monitor on Linux) owns the system side and hands every notification
+// to DoDeviceChange, or, when it has an interface name rather than a raw
+// record, to InterfaceChanged. Everything runs on the caller's thread,
+// synchronously; the monitor keeps no state between notifications, so a
+// handler may run a nested event loop that delivers further notifications.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "box_update/registry_port.h"
+
+namespace box_update {
+
+// Event codes and device types of the notifications the monitor reads.
+inline constexpr std::uint32_t kDeviceArrival = 0x8000;         // DBT_DEVICEARRIVAL
+inline constexpr std::uint32_t kDeviceRemoveComplete = 0x8004;  // DBT_DEVICEREMOVECOMPLETE
+inline constexpr std::uint32_t kDevTypeVolume = 2;              // DBT_DEVTYP_VOLUME
+inline constexpr std::uint32_t kDevTypeDeviceInterface = 5;     // DBT_DEVTYP_DEVICEINTERFACE
+inline constexpr std::uint32_t kWmDeviceChange = 0x0219;        // WM_DEVICECHANGE
+
+// Registry keys the lookup reads.
+inline constexpr const char* kUsbEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\USB";
+inline constexpr const char* kUsbStorEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\USBSTOR";
+
+// Arrival, UsbDesc, StorDesc, StorName.
+using TUsbChangeEvent = std::function<void(bool, std::string, std::string, std::string)>;
+// Arrival, Drive ("A:" to "Z:", or empty).
+using TVolumeChangeEvent = std::function<void(bool, std::string)>;
+// Receives the text of an error that ended the handling of one notification.
+using TLookupErrorEvent = std::function<void(const std::string&)>;
+
+// Raised inside the lookup for data it cannot use: a description value of a
+// type other than string, or an instance id that is not a valid mask.
+class LookupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The two ids inside an interface name such as
+// "\\?\USB#VID_0483&PID_572A#0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}".
+struct InterfaceIds {
+  std::string DeviceId;    // between the first and second "#", else empty
+  std::string InstanceId;  // between the second and third "#", else empty
+};
+InterfaceIds SplitInterfaceName(std::string_view DeviceName);
+
+// One set bit n (0..25) gives the n-th drive letter and a colon; any other
+// mask leaves Drive as it was.
+void UnitMaskToDrive(std::uint32_t UnitMask, std::string& Drive);
+
+// The 32-byte DEV_BROADCAST_DEVICEINTERFACE filter for USB device interfaces
+// ({A5DCBF10-6530-11D2-901F-00C04FB951ED}), ready for
+// RegisterDeviceNotificationA.
+std::array<std::uint8_t, 32> UsbInterfaceFilter();
+
+// Builds a device-interface notification record (as the system sends one)
+// for `interface_name`; for adapters that only know the name, and for tests.
+std::vector<std::uint8_t> DeviceInterfaceRecord(std::string_view interface_name);
+// Builds a volume notification record for `unit_mask`.
+std::vector<std::uint8_t> VolumeRecord(std::uint32_t unit_mask);
+
+class TUsbClass {
+ public:
+  explicit TUsbClass(RegistryPort& registry) : registry_(registry) {}
+  virtual ~TUsbClass() = default;
+  TUsbClass(const TUsbClass&) = delete;
+  TUsbClass& operator=(const TUsbClass&) = delete;
+
+  // Event slots; empty means no handler. Read afresh at each notification.
+  TUsbChangeEvent OnUsbChange;
+  TVolumeChangeEvent OnVolumeChange;
+  // Where an error that ends a notification's handling goes; with no handler
+  // it is dropped. Either way no event is raised for that notification and the
+  // monitor stays usable.
+  TLookupErrorEvent OnLookupError;
+
+  // One notification: `event_code` is the message's wParam, `record` the bytes
+  // of the record its lParam addresses (at least the record's own size field,
+  // when the adapter knows it). Only arrival and remove-complete are handled;
+  // a record too short for the fields read is ignored. Never throws.
+  void DoDeviceChange(std::uint32_t event_code, std::span<const std::uint8_t> record);
+  // A device interface arrived or left. Never throws.
+  void InterfaceChanged(bool arrival, std::string_view interface_name);
+  // A volume arrived or left. Never throws.
+  void VolumeChanged(bool arrival, std::uint32_t unit_mask);
+
+  // The registry lookup for one interface name. Throws LookupError on a
+  // description of the wrong type or an invalid mask; every key it opens is
+  // closed again, also then.
+  void ReadUsbNames(const std::string& DeviceName, std::string& UsbDesc, std::string& StorDesc,
+                    std::string& StorName);
+
+ private:
+  void StorageNames(const std::string& InstanceId, std::string& StorDesc, std::string& StorName);
+  std::string ReadText(RegistryKey key, const std::string& name);
+
+  RegistryPort& registry_;
+};
+
+// How notifications reach the monitor. The program's window creates the
+// monitor and then calls Attach once; from then on the source delivers every
+// device-change notification to that monitor on the window's thread (e.g. from
+// a hidden window's procedure, or from a socket notifier of the event loop),
+// until the source is destroyed. Attach does not block; a failed registration
+// goes unnoticed, as the monitor then simply never hears of a device.
+class DeviceChangeSource {
+ public:
+  virtual ~DeviceChangeSource() = default;
+  virtual void Attach(TUsbClass& monitor) = 0;
+};
+
+}  // namespace box_update
