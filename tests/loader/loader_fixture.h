@@ -1,0 +1,57 @@
+// A loader session on a scripted device and a virtual clock, in a fresh
+// working folder (with a parent folder of its own for the basic loader's
+// marker file).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "loader_common/loader_state.h"
+#include "tests/support/fake_hid.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_clock.h"
+
+namespace testing_support {
+
+class LoaderFixture {
+ public:
+  LoaderFixture() : folder_(false) {
+    std::filesystem::create_directory(folder_.path() / "work");
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path() / "work");
+  }
+  ~LoaderFixture() { std::filesystem::current_path(previous_); }
+
+  loader::LoaderSession& Session(std::vector<std::string> arguments = {}) {
+    session_ = std::make_unique<loader::LoaderSession>(hid, clock, std::move(arguments));
+    return *session_;
+  }
+  // A session that has already recognised a bootloader.
+  loader::LoaderSession& ConnectedSession(std::vector<std::string> arguments = {}) {
+    auto& session = Session(std::move(arguments));
+    session.state = loader::LoaderState::Listening;
+    session.connected = true;
+    session.step = 1;
+    session.step_limit = loader::kConnectedStepLimit;
+    return session;
+  }
+
+  static std::string Image(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+    return bytes;
+  }
+
+  FakeHid hid;
+  VirtualClock clock;
+
+ private:
+  TempFolder folder_;
+  std::filesystem::path previous_;
+  std::unique_ptr<loader::LoaderSession> session_;
+};
+
+inline const std::string kAck = std::string("WeAct:\x03", 7);
+
+}  // namespace testing_support
