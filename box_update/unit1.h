@@ -9,11 +9,15 @@
 // While an update script runs (UpdateUnderWay() true) the window's event loop
 // may run nested inside ProcessRunner::Run. Input handlers then do nothing,
 // and UsbChange queues the device change; queued changes are handled in
-// arrival order as soon as the script has ended.
+// arrival order as soon as the script has ended. The same holds for a change
+// that arrives while another one is being handled (from the nested loop of a
+// message box): it waits its turn, so changes are always handled in order and
+// never inside one another.
 #pragma once
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,8 +118,8 @@ class TForm1 {
   // Replaces the line buffer with a file's lines; empty when it cannot be read.
   bool TryLoadLines(const std::string& file_name);
   std::string ReadText(const std::string& file_name) const;
-  template <typename Steps>
-  void Guarded(Steps&& steps);
+  // Runs a handler's steps; an error ends them and is shown.
+  void Guarded(const std::function<void()>& steps);
 
   FormPorts ports_;
   bool activated_ = false;

@@ -89,11 +89,14 @@ class TUsbClass {
   // One notification: `event_code` is the message's wParam, `record` the bytes
   // of the record its lParam addresses (at least the record's own size field,
   // when the adapter knows it). Only arrival and remove-complete are handled;
-  // a record too short for the fields read is ignored. Never throws.
+  // a record too short for the fields read is ignored. Errors of the lookup
+  // never leave the monitor (see OnLookupError); an event handler's own
+  // exceptions pass through.
   void DoDeviceChange(std::uint32_t event_code, std::span<const std::uint8_t> record);
-  // A device interface arrived or left. Never throws.
+  // A device interface arrived or left, given by its interface name (what a
+  // device-interface record carries from offset 28).
   void InterfaceChanged(bool arrival, std::string_view interface_name);
-  // A volume arrived or left. Never throws.
+  // A volume arrived or left.
   void VolumeChanged(bool arrival, std::uint32_t unit_mask);
 
   // The registry lookup for one interface name. Throws LookupError on a
