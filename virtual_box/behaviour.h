@@ -1,0 +1,42 @@
+// How the emulated bootloader answers, and which faults it shows. One set
+// applies to every device of the box.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vbox {
+
+inline constexpr std::size_t kBlockBytes = 1024;
+
+struct Behaviour {
+  // Answered once, to the first command: "OK; Sx1x; a,b,c,d,e,f;". From then
+  // on reports that start with these six bytes are commands too.
+  std::optional<std::array<std::uint8_t, 6>> signature;
+  // Answer a '-' command with "OK b_E=1  ".
+  bool go_ahead = false;
+  // Answered to every command when not empty (cut to one report).
+  std::string reply_text;
+
+  bool refuse_writes = false;
+  // Blocks acknowledged at most; none means every block.
+  std::optional<std::size_t> ack_limit;
+  // The device leaves the bus for good once this many image blocks arrived.
+  std::optional<std::size_t> vanish_after_blocks;
+  // Every answer, acknowledges included, is replaced by random bytes.
+  bool garbage = false;
+
+  // Least time between two accepted output reports; 0 means no pacing.
+  int pace_ms = 0;
+  // Time off the bus after a complete image before the device comes back.
+  int restart_ms = 200;
+
+  // The image the transfer must deliver; a transfer is complete once it holds
+  // this many bytes rounded up to whole blocks.
+  std::optional<std::vector<std::uint8_t>> expected;
+};
+
+}  // namespace vbox
