@@ -4,6 +4,7 @@
 
 #include "loader_common/append_log.h"
 #include "loader_common/commands.h"
+#include "loader_common/pass_steps.h"
 #include "loader_common/tokens.h"
 
 namespace loader {
@@ -48,20 +49,8 @@ void FlashLoader::RunPass() {
     TransferImage("");
     s_.sleeper.SleepMs(1);
   }
-  if (s_.state == LoaderState::Connected) {
-    AppendLogLine(kSendLog, " StatusHID = HID_CONECT  " + std::to_string(s_.step) + " ");
-    s_.state = LoaderState::Listening;
-    ProcessCommandLine();
-  }
-  if (s_.state == LoaderState::Searching) {
-    ++s_.step;
-    FindBootloader();
-    s_.sleeper.SleepMs(50);
-    if (s_.state == LoaderState::Connected) {
-      s_.step = 1;
-      s_.step_limit = kConnectedStepLimit;
-    }
-  }
+  ConnectedStep(s_, [this] { ProcessCommandLine(); });
+  SearchingStep(s_, [this] { FindBootloader(); });
 }
 
 void FlashLoader::FindBootloader() {

@@ -4,6 +4,7 @@
 
 #include "loader_common/append_log.h"
 #include "loader_common/commands.h"
+#include "loader_common/pass_steps.h"
 
 namespace loader {
 namespace {
@@ -29,20 +30,8 @@ void BasicLoader::RunPass() {
     ReadReply();
     s_.sleeper.SleepMs(5);
   }
-  if (s_.state == LoaderState::Connected) {
-    AppendLogLine(kSendLog, " StatusHID = HID_CONECT  " + std::to_string(s_.step) + " ");
-    s_.state = LoaderState::Listening;
-    ProcessCommandLine();
-  }
-  if (s_.state == LoaderState::Searching) {
-    ++s_.step;
-    FindBootloader();
-    s_.sleeper.SleepMs(50);
-    if (s_.state == LoaderState::Connected) {
-      s_.step = 1;
-      s_.step_limit = kConnectedStepLimit;
-    }
-  }
+  ConnectedStep(s_, [this] { ProcessCommandLine(); });
+  SearchingStep(s_, [this] { FindBootloader(); });
 }
 
 void BasicLoader::FindBootloader() {
