@@ -1,0 +1,198 @@
+// What an arriving or leaving device does to the window: classes, the script
+// choice, the HID check's log, and the order of events around a script run.
+#include <gtest/gtest.h>
+
+#include "tests/box_update/scene.h"
+
+namespace box_update_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kScripts[] = {"_load_2_tmp.bat",   "_load_2-2_tmp.bat",   "_load_3_tmp.bat",
+                                    "1_load_2_tmp.bat",  "1_load_2-2_tmp.bat",  "1_load_3_tmp.bat",
+                                    "2_load_2_tmp.bat",  "2_load_2-2_tmp.bat",  "2_load_3_tmp.bat"};
+
+// Started, every script present, DONE pressed.
+void Armed(Scene& scene, bool all_scripts = true) {
+  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
+  if (all_scripts) {
+    for (auto* name : kScripts) {
+      if (!scene.Has(name)) scene.Put(name, "@echo off\n");
+    }
+  }
+  scene.Put("D1.txt", "d1");
+  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
+  scene.Start();
+  scene.form.But_DClick();
+}
+
+TEST(DeviceReaction, ScriptFollowsProductStringAndVersion) {
+  struct Case {
+    std::vector<const char*> products;  // bootloaders on the bus
+    Control version;
+    const char* script;
+  };
+  const Case cases[] = {
+      {{}, Control::RadBut_V_0, "_load_2_tmp.bat"},
+      {{"STM32 F HID-2 boot"}, Control::RadBut_V_0, "_load_2-2_tmp.bat"},
+      {{"KAVORIN #1"}, Control::RadBut_V_0, "_load_3_tmp.bat"},
+      {{"KAVORIN #1 F HID-2"}, Control::RadBut_V_0, "_load_3_tmp.bat"},
+      {{"F HID-2"}, Control::RadBut_V_2, "2_load_2-2_tmp.bat"},
+      {{"KAVORIN #1"}, Control::RadBut_V_1, "1_load_3_tmp.bat"},
+      {{}, Control::RadBut_V_1, "1_load_2_tmp.bat"},
+      {{"f hid-2"}, Control::RadBut_V_0, "_load_2_tmp.bat"},        // exact case only
+      {{"F HID-2", "F HID-2"}, Control::RadBut_V_0, "_load_2_tmp.bat"},  // not exactly one
+  };
+  for (const auto& c : cases) {
+    Scene scene;
+    Armed(scene);
+    for (auto* product : c.products) scene.hid.AddDevice(hid::kProductIdA, product);
+    scene.hid.AddDevice(hid::kProductIdB, "KAVORIN #1");  // never asked for
+    scene.view.ChooseVersion(c.version);
+    scene.Device(true, kHidDesc);
+
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(scene.runner.requests.size(), 1u);
+    const auto& run = scene.runner.requests[0];
+    EXPECT_EQ(run.script, c.script);
+    EXPECT_EQ(run.working_folder, scene.tmp());
+    EXPECT_TRUE(run.wait);
+    EXPECT_TRUE(run.minimise);
+    EXPECT_EQ(scene.hid.scanned_pids, std::vector<std::uint16_t>{hid::kProductIdA});
+    EXPECT_EQ(scene.form.Bat_Run, c.script);
+    EXPECT_TRUE(scene.form.Bat_Armed.empty());
+    EXPECT_TRUE(scene.form.Run_Flag);
+    EXPECT_EQ(scene.view.captions[Control::Form1], "HID usb");
+    EXPECT_EQ(scene.view.under_way_history, (std::vector<bool>{true, false}));
+  }
+}
+
+TEST(DeviceReaction, CheckHidLogPutsProductAboveLastReadFile) {
+  Scene scene;
+  Armed(scene);
+  scene.hid.AddDevice(hid::kProductIdA, "Boot F HID-2");
+  scene.Device(true, kHidDesc);
+  EXPECT_EQ(testing_support::ReadFile(scene.tmp() / "_CheckHid.log"),
+            "ProductString->Boot F HID-2\r\n@echo off\r\nloader \"fw.rev7.bin\"\r\n");
+}
+
+TEST(DeviceReaction, NoBootloaderWritesNoLog) {
+  Scene scene;
+  Armed(scene);
+  scene.Device(true, kHidDesc);
+  EXPECT_FALSE(scene.Has("_CheckHid.log"));
+  EXPECT_EQ(scene.runner.requests.size(), 1u);
+}
+
+TEST(DeviceReaction, ArrivalBeforeDoneOnlyTitlesAndNothingRearms) {
+  Scene scene;
+  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
+  scene.Put("D1.txt", "d1");
+  scene.Start();
+  scene.Device(true, kHidDesc);
+  EXPECT_EQ(scene.view.captions[Control::Form1], "HID usb");
+  scene.form.But_DClick();
+  EXPECT_TRUE(scene.runner.requests.empty());
+  scene.Device(true, kHidDesc, "0002");
+  scene.Device(true, kHidDesc, "0003");  // one script per run of the program
+  EXPECT_EQ(scene.runner.requests.size(), 1u);
+  EXPECT_EQ(scene.hid.scanned_pids.size(), 1u);
+}
+
+TEST(DeviceReaction, MissingScriptIsReportedAndEndsArming) {
+  Scene scene;
+  Armed(scene, false);
+  scene.view.ChooseVersion(Control::RadBut_V_1);
+  // A device arriving while the message box is open is handled after it.
+  scene.view.on_message = [&] { scene.Device(true, kHidDesc, "0002"); };
+  scene.Device(true, std::string(kHidDesc) + " STM Serial");
+
+  EXPECT_EQ(scene.view.messages, std::vector<std::string>{"Not Exists File \"1_load_2_tmp.bat\""});
+  EXPECT_TRUE(scene.form.Bat_Armed.empty());
+  EXPECT_FALSE(scene.form.Run_Flag);
+  EXPECT_EQ(scene.view.captions[Control::Form1], "HID usb");  // the STM title is skipped
+  EXPECT_TRUE(scene.runner.requests.empty());
+
+  const auto lines = scene.view.lines;
+  scene.Device(false, kHidDesc);
+  EXPECT_EQ(scene.view.lines, lines);  // no verdict without a run
+}
+
+TEST(DeviceReaction, ClassesSetStatusAndTitle) {
+  struct Case {
+    bool arrival;
+    const char* desc;
+    const char* lab_usb;
+    const char* title;
+  };
+  const char* start_title = "DOF Kavorin STM update v.15 _T  ";
+  const Case cases[] = {
+      {true, "@usbser.inf,%usbserial.devicedesc%", "COM", nullptr},
+      {true, "USB-SERIAL CH340", "COM", nullptr},
+      {true, "Serial2", "COM", nullptr},
+      {true, "STM Serial", "USB :   ", "STM com"},
+      {true, "STM Serial USB-SERIAL", "COM", "STM com"},
+      {true, "usb-serial", "USB :   ", nullptr},
+      {true, "", "USB :   ", nullptr},
+      {false, "USB-SERIAL", " - - -", nullptr},
+      {false, kHidDesc, " - - -", nullptr},
+  };
+  for (const auto& c : cases) {
+    Scene scene;
+    scene.Start();
+    scene.Device(c.arrival, c.desc);
+    EXPECT_EQ(scene.view.captions[Control::Lab_USB], c.lab_usb) << c.desc;
+    EXPECT_EQ(scene.view.captions[Control::Form1], c.title ? c.title : start_title) << c.desc;
+  }
+}
+
+TEST(DeviceReaction, UnwritableHidLogEndsArrivalButKeepsArming) {
+  Scene scene;
+  Armed(scene);
+  scene.hid.AddDevice(hid::kProductIdA, "KAVORIN #1");
+  fs::create_directory(scene.tmp() / "_CheckHid.log");
+  scene.Device(true, kHidDesc);
+  EXPECT_EQ(scene.view.errors.size(), 1u);
+  EXPECT_EQ(scene.form.Bat_Armed, "_load_2_tmp.bat");
+  EXPECT_TRUE(scene.runner.requests.empty());
+
+  fs::remove(scene.tmp() / "_CheckHid.log");
+  scene.Device(true, kHidDesc, "0002");
+  ASSERT_EQ(scene.runner.requests.size(), 1u);
+  EXPECT_EQ(scene.runner.requests[0].script, "_load_3_tmp.bat");
+}
+
+TEST(DeviceReaction, ChangesDuringScriptWaitAndFollowInOrder) {
+  for (bool removal_first : {true, false}) {
+    Scene scene;
+    Armed(scene);
+    scene.Put("_load_Y.tmp", "> Flash Done !\r\n");
+    scene.runner.while_running = [&] {
+      EXPECT_TRUE(scene.form.UpdateUnderWay());
+      scene.form.But_DClick();
+      scene.view.checked[Control::ChBox_1] = true;
+      scene.form.ChBox_1Click();
+      scene.Device(!removal_first, removal_first ? kHidDesc : "USB-SERIAL");
+      scene.Device(removal_first, removal_first ? "USB-SERIAL" : kHidDesc);
+      // Nothing is handled while the script runs.
+      EXPECT_EQ(scene.view.captions[Control::Lab_USB], "USB :   ");
+      EXPECT_EQ(scene.view.captions[Control::ChBox_1], "1");
+    };
+    scene.view.ChooseVersion(Control::RadBut_V_1);
+    scene.Put("1_load_2_tmp.bat", "@echo off\n");
+    scene.Device(true, kHidDesc);
+
+    SCOPED_TRACE(removal_first);
+    EXPECT_FALSE(scene.form.UpdateUnderWay());
+    EXPECT_EQ(scene.runner.requests.size(), 1u);
+    EXPECT_EQ(scene.view.captions[Control::Lab_USB], removal_first ? "COM" : " - - -");
+    EXPECT_EQ(scene.view.lines.back(), std::string("  ") + box_update::ClosingWebAddress());
+    EXPECT_FALSE(scene.Has("_load_Y.tmp"));
+    EXPECT_FALSE(scene.form.Run_Flag);
+    EXPECT_TRUE(scene.view.errors.empty());
+  }
+}
+
+}  // namespace
+}  // namespace box_update_test
