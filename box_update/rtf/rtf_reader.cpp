@@ -198,11 +198,13 @@ class Reader {
     }
     group_start_ = false;
     if (c == '\'') {
-      const int high = pos_ < in_.size() ? HexValue(in_[pos_]) : -1;
-      const int low = pos_ + 1 < in_.size() ? HexValue(in_[pos_ + 1]) : -1;
-      if (high < 0 || low < 0) return;
-      pos_ += 2;
-      if (!ConsumeFallback()) Character(static_cast<unsigned char>(high * 16 + low));
+      // A broken escape loses the hex digits it has, not the text after them.
+      int value = 0;
+      int digits = 0;
+      for (; digits < 2 && pos_ < in_.size() && HexValue(in_[pos_]) >= 0; ++digits, ++pos_) {
+        value = value * 16 + HexValue(in_[pos_]);
+      }
+      if (digits == 2 && !ConsumeFallback()) Character(static_cast<unsigned char>(value));
       return;
     }
     if (ConsumeFallback()) return;
