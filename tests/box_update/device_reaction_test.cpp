@@ -163,6 +163,32 @@ TEST(DeviceReaction, UnwritableHidLogEndsArrivalButKeepsArming) {
   EXPECT_EQ(scene.runner.requests[0].script, "_load_3_tmp.bat");
 }
 
+TEST(DeviceReaction, RunBatStartsOnlyExistingScripts) {
+  Scene scene;
+  scene.Start();
+  scene.Put("go.bat");
+  fs::create_directory(scene.tmp() / "dir.bat");
+  scene.form.RunBat("missing.bat", true, true);
+  scene.form.RunBat("dir.bat", true, true);
+  scene.form.RunBat("go.bat", false, false);
+  ASSERT_EQ(scene.runner.requests.size(), 1u);
+  EXPECT_EQ(scene.runner.requests[0].script, "go.bat");
+  EXPECT_FALSE(scene.runner.requests[0].wait);
+  EXPECT_FALSE(scene.runner.requests[0].minimise);
+}
+
+TEST(DeviceReaction, BadRegistryDataIsShownAndTheDeviceIgnored) {
+  Scene scene;
+  Armed(scene);
+  scene.registry.SetNonString(std::string(box_update::kUsbEnumKey) + "\\VID_0483&PID_572A\\0009",
+                              "DeviceDesc");
+  scene.source.monitor->InterfaceChanged(true, "\\\\?\\USB#VID_0483&PID_572A#0009#{x}");
+  EXPECT_EQ(scene.view.errors.size(), 1u);
+  EXPECT_TRUE(scene.runner.requests.empty());
+  scene.Device(true, kHidDesc);
+  EXPECT_EQ(scene.runner.requests.size(), 1u);
+}
+
 TEST(DeviceReaction, ChangesDuringScriptWaitAndFollowInOrder) {
   for (bool removal_first : {true, false}) {
     Scene scene;

@@ -59,6 +59,7 @@ TEST(UsbMonitorNames, SplitTakesSecondAndThirdPart) {
       {"a##c#d", "", "c"},
       {"x#" + std::string(2000, 'd') + "#i#g", "", ""},  // the rest is cut before its "#"
       {"x#" + std::string(1020, 'd') + "#" + std::string(10, 'i') + "#g", std::string(1020, 'd'), ""},
+      {"x#" + std::string(1025, 'd') + "#i#g", std::string(1025, 'd'), ""},
       {"x#" + std::string(1000, 'd') + "#" + std::string(10, 'i') + "#g", std::string(1000, 'd'),
        std::string(10, 'i')},
   };
