@@ -53,7 +53,12 @@ std::string TForm1::FileDateStr(const std::string& file_name) const {
   if (!ports_.files.IsFile(file_name)) return {};
   const auto written = ports_.files.LastWriteTime(file_name);
   if (!written) return {};
-  LocalDateTime time = ports_.time_format.ToLocal(*written);
+  LocalDateTime time;
+  try {
+    time = ports_.time_format.ToLocal(*written);
+  } catch (const std::runtime_error&) {
+    return {};  // a date the system cannot convert must not cost the device monitor
+  }
   time.second -= time.second % 2;  // a DOS time counts in steps of two seconds
   std::string text = ports_.time_format.ShortDate(time);
   if (time.hour != 0 || time.minute != 0 || time.second != 0) {

@@ -118,6 +118,8 @@ class TUsbClass {
 // a hidden window's procedure, or from a socket notifier of the event loop),
 // until the source is destroyed. Attach does not block; a failed registration
 // goes unnoticed, as the monitor then simply never hears of a device.
+// TForm1 owns the monitor it attaches, so the source must stop delivering (be
+// destroyed) before the form is.
 class DeviceChangeSource {
  public:
   virtual ~DeviceChangeSource() = default;

@@ -65,6 +65,15 @@ TEST(UpdateWindowCreate, FileDateDropsOddSecondAndMidnight) {
   EXPECT_EQ(scene.form.FileDateStr("folder.bat"), "");
 }
 
+TEST(UpdateWindowCreate, SystemFormatUsesCLocaleUntilTheProgramPicksOne) {
+  const box_update::SystemLocalTimeFormat format;
+  const box_update::LocalDateTime time{2026, 3, 4, 10, 20, 30};
+  EXPECT_EQ(format.ShortDate(time), "03/04/26");
+  EXPECT_EQ(format.LongTime(time), "10:20:30");
+  const auto local = format.ToLocal(system_clock::now());
+  EXPECT_GE(local.year, 2020);
+}
+
 TEST(UpdateWindowActivate, VersionChoiceFollowsScriptsThatExist) {
   struct Case {
     std::vector<const char*> files;
