@@ -1,0 +1,419 @@
+#include "box_update/win32/form_window_win.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <stdexcept>
+
+#include "box_update/form_layout.h"
+
+namespace box_update {
+namespace {
+
+constexpr const char* kWindowClass = "TForm1";
+constexpr const char* kMessageCaption = "box_update";
+constexpr int kFirstControlId = 100;
+
+int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
+
+const ControlLayout& LayoutOf(Control control) {
+  for (const ControlLayout& layout : kFormLayout) {
+    if (layout.control == control) return layout;
+  }
+  return kFormLayout[0];
+}
+
+bool IsLabel(Control c) {
+  return c == Control::Lab_USB || c == Control::Lab_4 || c == Control::Label2 ||
+         c == Control::Lab_OK_4;
+}
+
+bool IsCheckable(Control c) {
+  return c == Control::ChBox_1 || c == Control::ChBox_B || c == Control::RadBut_V_0 ||
+         c == Control::RadBut_V_1 || c == Control::RadBut_V_2;
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+// Font heights are designed at 96 dpi; the screen may have more.
+HFONT DesignedFont(int pixels) {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return CreateFontA(-MulDiv(pixels, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+}
+
+// The RichEdit of MSFTEDIT.DLL where the system has it, else RichEdit 2.0.
+const wchar_t* LoadRichEdit(HMODULE& library) {
+  library = LoadLibraryExA("msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library != nullptr) return MSFTEDIT_CLASS;
+  library = LoadLibraryExA("riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return library != nullptr ? RICHEDIT_CLASSW : nullptr;
+}
+
+struct StreamSource {
+  const std::string* bytes;
+  std::size_t at;
+};
+
+DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+  auto* source = reinterpret_cast<StreamSource*>(cookie);
+  const std::size_t left = source->bytes->size() - source->at;
+  const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(wanted));
+  std::copy_n(source->bytes->data() + source->at, n, buffer);
+  source->at += n;
+  *given = static_cast<LONG>(n);
+  return 0;
+}
+
+// Programmatic changes of the text area, which the user cannot edit.
+class Writable {
+ public:
+  explicit Writable(HWND text_area) : text_area_(text_area) {
+    SendMessageW(text_area_, EM_SETREADONLY, FALSE, 0);
+  }
+  ~Writable() { SendMessageW(text_area_, EM_SETREADONLY, TRUE, 0); }
+  Writable(const Writable&) = delete;
+  Writable& operator=(const Writable&) = delete;
+
+ private:
+  HWND text_area_;
+};
+
+void ReplaceRange(HWND text_area, LONG first, LONG last, const std::wstring& text) {
+  CHARRANGE range{first, last};
+  SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  SendMessageW(text_area, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+FormWindow::FormWindow() {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = &WndProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  window_class.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassExA(&window_class);
+
+  const ControlLayout& form = kFormLayout[0];
+  window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kWindowClass, form.caption,
+                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+                            form.left, form.top, form.width, form.height, nullptr, nullptr,
+                            instance, this);
+  if (window_ == nullptr) throw std::runtime_error("The window cannot be created");
+  window_font_ = DesignedFont(form.font_px);
+  label_font_ = DesignedFont(19);
+  CreateControls();
+}
+
+FormWindow::~FormWindow() {
+  if (window_ != nullptr) {
+    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+  if (window_font_ != nullptr) DeleteObject(window_font_);
+  if (label_font_ != nullptr) DeleteObject(label_font_);
+  if (rich_edit_library_ != nullptr) FreeLibrary(rich_edit_library_);
+}
+
+void FormWindow::CreateControls() {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  const wchar_t* rich_edit_class = LoadRichEdit(rich_edit_library_);
+  if (rich_edit_class == nullptr) throw std::runtime_error("No RichEdit control on this system");
+  for (const ControlLayout& layout : kFormLayout) {
+    const Control c = layout.control;
+    if (c == Control::Form1) continue;
+    // Controls inside the group box are the form's children, placed over the
+    // box: a group box paints no background of its own for children.
+    const ControlLayout& parent_layout = LayoutOf(layout.parent);
+    const int left = layout.left + (layout.parent == Control::Form1 ? 0 : parent_layout.left);
+    const int top = layout.top + (layout.parent == Control::Form1 ? 0 : parent_layout.top);
+    DWORD style = WS_CHILD | (layout.visible ? WS_VISIBLE : 0);
+    const DWORD ex_style = 0;
+    const char* window_class = "BUTTON";
+    HWND handle = nullptr;
+    const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c)));
+    if (c == Control::RichEdit1) {
+      style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
+      handle = CreateWindowExW(0, rich_edit_class, Widen(layout.caption).c_str(), style, left,
+                               top, layout.width, layout.height, window_, menu, instance, nullptr);
+    } else {
+      if (IsLabel(c)) {
+        window_class = "STATIC";
+        style |= SS_LEFT | SS_NOPREFIX;
+      } else if (c == Control::ListBox1) {
+        window_class = "LISTBOX";
+        style |= LBS_NOINTEGRALHEIGHT | WS_BORDER;
+      } else if (c == Control::But_D) {
+        style |= BS_PUSHBUTTON | WS_TABSTOP;
+      } else if (c == Control::ChBox_1 || c == Control::ChBox_B) {
+        style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+      } else if (c == Control::GrBox_VER) {
+        style |= BS_GROUPBOX;
+      } else {
+        style |= BS_AUTORADIOBUTTON | (c == Control::RadBut_V_0 ? WS_GROUP | WS_TABSTOP : 0);
+      }
+      handle = CreateWindowExA(ex_style, window_class, layout.caption, style, left, top,
+                               layout.width, layout.height, window_, menu, instance, nullptr);
+    }
+    if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
+    controls_[c] = handle;
+    const HFONT font = layout.font_px == 19 ? label_font_ : window_font_;
+    SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (layout.checked) SendMessageA(handle, BM_SETCHECK, BST_CHECKED, 0);
+  }
+  // The group box lies under the radio buttons it frames.
+  SetWindowPos(controls_.at(Control::GrBox_VER), HWND_BOTTOM, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  SendMessageW(text_area, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+  SetWindowSubclass(text_area, &TextAreaProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+HWND FormWindow::ControlHandle(Control control) const {
+  if (control == Control::Form1) return window_;
+  const auto found = controls_.find(control);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+int FormWindow::ShowAndRun() {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(window_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK FormWindow::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr || self->window_ == nullptr) {
+    return DefWindowProcA(window, message, wparam, lparam);
+  }
+  try {
+    return self->Handle(message, wparam, lparam);
+  } catch (const std::exception& error) {
+    // Nothing may unwind through the system's frames.
+    self->ShowError(error.what());
+    return 0;
+  }
+}
+
+LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lparam != 0) OnCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_ACTIVATE: {
+      // The default moves the focus to the window; the form's steps then
+      // give it to the DONE button.
+      const LRESULT result = DefWindowProcA(window_, message, wparam, lparam);
+      if (LOWORD(wparam) != WA_INACTIVE && form_ != nullptr) form_->FormActivate();
+      return result;
+    }
+    case WM_CHAR:
+      if (form_ != nullptr) {
+        char key = static_cast<char>(wparam);
+        form_->FormKeyPress(key);
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (form_ != nullptr) form_->FormDblClick();
+      return 0;
+    case WM_SIZE:
+      LayOutTextArea();
+      return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Labels, check boxes and radio buttons on the window's button face.
+      const auto dc = reinterpret_cast<HDC>(wparam);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE:
+      // A script is running and the window is waiting for it: stay.
+      if (under_way_) return 0;
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window_, message, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK FormWindow::TextAreaProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                          UINT_PTR /*id*/, DWORD_PTR data) {
+  auto* self = reinterpret_cast<FormWindow*>(data);
+  if (message == WM_CHAR && self->form_ != nullptr) {
+    char key = static_cast<char>(wparam);
+    self->form_->RichEdit1KeyPress(key);
+    if (key == 0) return 0;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void FormWindow::OnCommand(int id, int code) {
+  if (form_ == nullptr || code != BN_CLICKED) return;
+  if (id == ControlId(Control::But_D)) form_->But_DClick();
+  if (id == ControlId(Control::ChBox_1)) form_->ChBox_1Click();
+  if (id == ControlId(Control::ChBox_B)) form_->ChBox_BClick();
+}
+
+std::string FormWindow::Caption(Control control) const {
+  const HWND handle = ControlHandle(control);
+  if (handle == nullptr) return {};
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(handle)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextA(handle, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void FormWindow::SetCaption(Control control, const std::string& text) {
+  if (control == Control::RichEdit1) return;  // its text is the content, set by LoadText
+  if (const HWND handle = ControlHandle(control)) SetWindowTextA(handle, text.c_str());
+}
+
+void FormWindow::SetVisible(Control control, bool visible) {
+  if (control == Control::ListBox1) return;  // the line buffer is never shown
+  if (const HWND handle = ControlHandle(control)) ShowWindow(handle, visible ? SW_SHOW : SW_HIDE);
+}
+
+bool FormWindow::IsChecked(Control control) const {
+  const HWND handle = ControlHandle(control);
+  return IsCheckable(control) && handle != nullptr &&
+         SendMessageA(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void FormWindow::SetFocus(Control control) {
+  const HWND handle = ControlHandle(control);
+  if (handle != nullptr && IsWindowVisible(handle) && IsWindowEnabled(handle)) ::SetFocus(handle);
+}
+
+void FormWindow::LoadText(const std::string& content) {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  const bool rtf = content.rfind("{\\rtf", 0) == 0;
+  StreamSource source{&content, 0};
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &ReadStream};
+  const Writable writable(text_area);
+  SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+  plain_text_ = !rtf;
+  // Plain text takes the text area's font; rich text brings its own.
+  if (plain_text_ && font_points_ > 0) ApplyFontSize(SCF_ALL);
+}
+
+void FormWindow::ApplyFontSize(WPARAM which) {
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_SIZE;
+  format.yHeight = font_points_ * 20;  // twips
+  SendMessageW(controls_.at(Control::RichEdit1), EM_SETCHARFORMAT, which,
+               reinterpret_cast<LPARAM>(&format));
+}
+
+std::wstring FormWindow::TextAreaText() const {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  GETTEXTLENGTHEX length_request{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  const LRESULT length =
+      SendMessageW(text_area, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_request), 0);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GETTEXTEX request{};
+  request.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  request.flags = GT_DEFAULT;
+  request.codepage = 1200;
+  const LRESULT copied = SendMessageW(text_area, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request),
+                                      reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+  return text;
+}
+
+// The text area's lines are its paragraphs; a paragraph mark at the very end
+// adds no line.
+int FormWindow::LineCount() const {
+  const std::wstring text = TextAreaText();
+  if (text.empty()) return 0;
+  int count = 0;
+  for (const wchar_t c : text) count += c == L'\r' ? 1 : 0;
+  return text.back() == L'\r' ? count : count + 1;
+}
+
+void FormWindow::AppendLine(const std::string& line) {
+  // Every appended line ends with its own paragraph mark, so that an empty
+  // line stays a line of its own.
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  const std::wstring text = TextAreaText();
+  const bool at_line_start = text.empty() || text.back() == L'\r';
+  const std::wstring added = (at_line_start ? L"" : L"\r") + Widen(line) + L"\r";
+  const auto end = static_cast<LONG>(text.size());
+  const Writable writable(text_area);
+  ReplaceRange(text_area, end, end, added);
+}
+
+void FormWindow::DeleteFirstLine() {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  const std::wstring text = TextAreaText();
+  const std::size_t mark = text.find(L'\r');
+  const auto last = static_cast<LONG>(mark == std::wstring::npos ? text.size() : mark + 1);
+  const Writable writable(text_area);
+  ReplaceRange(text_area, 0, last, L"");
+}
+
+void FormWindow::SetTextFontSize(int points) {
+  font_points_ = points;
+  ApplyFontSize(SCF_DEFAULT);
+  if (plain_text_) ApplyFontSize(SCF_ALL);
+}
+
+void FormWindow::DockTextAreaTop(int height) {
+  text_area_docked_ = true;
+  text_area_height_ = height;
+  LayOutTextArea();
+}
+
+void FormWindow::LayOutTextArea() {
+  if (!text_area_docked_) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  MoveWindow(controls_.at(Control::RichEdit1), 0, 0, client.right - client.left, text_area_height_,
+             TRUE);
+}
+
+void FormWindow::ShowMessage(const std::string& text) {
+  MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK);
+}
+
+void FormWindow::ShowError(const std::string& text) {
+  MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+}
+
+void FormWindow::SetUpdateUnderWay(bool under_way) {
+  under_way_ = under_way;
+  // A disabled window takes no input but goes on painting.
+  EnableWindow(window_, under_way ? FALSE : TRUE);
+}
+
+}  // namespace box_update

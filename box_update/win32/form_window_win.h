@@ -1,0 +1,75 @@
+// The update window in plain Win32: the designed layout with the common
+// controls and a RichEdit text area, drawn as TForm1 says through UpdateView,
+// its events handed to TForm1.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "box_update/unit1.h"
+#include "box_update/update_view.h"
+
+namespace box_update {
+
+class FormWindow final : public UpdateView {
+ public:
+  // Creates the window and its controls, hidden. Throws std::runtime_error
+  // when the window or the text area cannot be created.
+  FormWindow();
+  ~FormWindow() override;
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  // From now on the window's events go to `form`.
+  void Bind(TForm1& form) { form_ = &form; }
+  // Shows the window (which activates it) and runs the message loop until the
+  // window is closed. Returns the exit code of WM_QUIT.
+  int ShowAndRun();
+
+  HWND Handle() const { return window_; }
+  HWND ControlHandle(Control control) const;
+  // The text area's whole text, paragraphs ended by "\r".
+  std::wstring TextAreaText() const;
+
+  // UpdateView
+  std::string Caption(Control control) const override;
+  void SetCaption(Control control, const std::string& text) override;
+  void SetVisible(Control control, bool visible) override;
+  bool IsChecked(Control control) const override;
+  void SetFocus(Control control) override;
+  void LoadText(const std::string& content) override;
+  void AppendLine(const std::string& text) override;
+  void DeleteFirstLine() override;
+  int LineCount() const override;
+  void SetTextFontSize(int points) override;
+  void DockTextAreaTop(int height) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void SetUpdateUnderWay(bool under_way) override;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK TextAreaProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR id, DWORD_PTR data);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void CreateControls();
+  void OnCommand(int id, int code);
+  void LayOutTextArea();
+  void ApplyFontSize(WPARAM which);
+
+  HWND window_ = nullptr;
+  std::map<Control, HWND> controls_;
+  HFONT window_font_ = nullptr;
+  HFONT label_font_ = nullptr;
+  HMODULE rich_edit_library_ = nullptr;
+  TForm1* form_ = nullptr;
+  bool text_area_docked_ = false;
+  int text_area_height_ = 0;
+  bool under_way_ = false;
+  bool plain_text_ = true;  // the text area holds plain text, not RTF
+  int font_points_ = 0;     // 0: the window font's size
+};
+
+}  // namespace box_update

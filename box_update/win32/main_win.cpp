@@ -1,0 +1,67 @@
+// box_update for Windows: binds _tmp_\HIDcontrol.dll beside the program,
+// builds the window and runs it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "box_update/unit1.h"
+#include "box_update/win32/device_source_win.h"
+#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/local_time_format_win.h"
+#include "box_update/win32/process_runner_win.h"
+#include "box_update/win32/registry_win.h"
+#include "hidaccess/hid_library.h"
+#include "platform/program_folder.h"
+
+namespace {
+
+void Refuse(const std::string& why) {
+  MessageBoxA(nullptr, ("box_update cannot start: " + why).c_str(), "box_update",
+              MB_OK | MB_ICONERROR);
+}
+
+// The library is bound by absolute path from _tmp_ beside the program, never
+// from the working directory, and before anything else happens.
+std::unique_ptr<hid::BoundHidLibrary> BindHidLibrary(std::string& error) {
+  const auto folder = platform::ProgramFolder();
+  if (folder.empty()) {
+    error = "cannot find the program's own folder";
+    return nullptr;
+  }
+  return hid::BoundHidLibrary::Bind(folder / box_update::kTmpFolder / hid::kHidLibraryFileName,
+                                    error);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
+                   int /*show*/) {
+  std::string error;
+  const auto library = BindHidLibrary(error);
+  if (!library) {
+    Refuse(error);
+    return 1;
+  }
+  const INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX),
+                                    ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&common);
+  try {
+    box_update::FormWindow window;
+    box_update::StdFileSystem files;
+    box_update::WindowsProcessRunner runner;
+    box_update::WindowsRegistry registry;
+    box_update::WindowsDeviceSource device_source;
+    box_update::WindowsLocalTimeFormat time_format;
+    box_update::TForm1 form(
+        {window, files, runner, *library, registry, device_source, time_format});
+    window.Bind(form);
+    form.FormCreate();
+    return window.ShowAndRun();
+  } catch (const std::exception& failure) {
+    Refuse(failure.what());
+    return 1;
+  }
+}

@@ -1,0 +1,71 @@
+#include "box_update/win32/process_runner_win.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace box_update {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Waits for the process to end while the thread's messages go on being
+// dispatched; a WM_QUIT that comes meanwhile is put back for the main loop.
+void WaitDispatching(HANDLE process) {
+  bool quit = false;
+  int exit_code = 0;
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        exit_code = static_cast<int>(message.wParam);
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  if (quit) PostQuitMessage(exit_code);
+}
+
+}  // namespace
+
+bool WindowsProcessRunner::Run(const ProcessRequest& request) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_FORCEONFEEDBACK;
+  startup.wShowWindow = static_cast<WORD>(request.minimise ? SW_MINIMIZE : SW_SHOWNORMAL);
+  PROCESS_INFORMATION process{};
+  const std::string application = request.script.string();
+  const std::string folder = request.working_folder.string();
+  char command_line[1] = {'\0'};
+  if (!CreateProcessA(application.c_str(), command_line, nullptr, nullptr, FALSE,
+                      NORMAL_PRIORITY_CLASS, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                      &startup, &process)) {
+    return false;
+  }
+  const Handle process_handle(process.hProcess);
+  const Handle thread_handle(process.hThread);
+  if (request.wait) {
+    WaitForInputIdle(process.hProcess, INFINITE);
+    WaitDispatching(process.hProcess);
+  }
+  return true;
+}
+
+}  // namespace box_update

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Lays out a Windows demo folder from a Windows build (build/win64/bin or
+# build/win32/bin): box_update.exe, and in _tmp_ the loaders, HIDcontrol.dll,
+# the update scripts as .bat files, the instructions and two sample firmware
+# images made here (no binary is kept in the repository).
+#   demo/win/lay_out.sh BIN_DIR DEST
+set -eu
+bin=$1
+dest=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+mkdir -p "$dest/_tmp_"
+cp "$bin/box_update.exe" "$dest/"
+cp "$bin/flash_loader.exe" "$bin/flash_loader_basic.exe" "$bin/HIDcontrol.dll" "$dest/_tmp_/"
+cp "$here"/_tmp_/*.bat "$dest/_tmp_/"
+# The instructions are the same on every platform.
+cp "$here/../_tmp_/D1.txt" "$here/../_tmp_/D3.txt" "$dest/_tmp_/"
+
+make_image() {  # file, version
+  { printf 'CONTROL BOX FIRMWARE %s\n' "$2"
+    yes "sample firmware $2 for the demo of the control box updater" ; } | head -c 6000 > "$1"
+}
+make_image "$dest/_tmp_/box_fw.v108.bin" v108
+make_image "$dest/_tmp_/box_fw.v107.bin" v107
