@@ -31,7 +31,9 @@ struct Behaviour {
 
   // Least time between two accepted output reports; 0 means no pacing.
   int pace_ms = 0;
-  // Time off the bus after a complete image before the device comes back.
+  // After a complete image the device acknowledges the last block, stays on
+  // the bus this long (refusing writes), then is off the bus for restart_ms.
+  int leave_ms = 100;
   int restart_ms = 200;
 
   // The image the transfer must deliver; a transfer is complete once it holds

@@ -60,7 +60,7 @@ Bootloader::Bootloader(const Behaviour& behaviour, std::uint32_t seed)
     : behaviour_(behaviour), random_(seed) {}
 
 Bootloader::Outcome Bootloader::Receive(const ReportBytes& report) {
-  if (behaviour_.refuse_writes) return Outcome::Refused;
+  if (behaviour_.refuse_writes || finished_) return Outcome::Refused;
   if (!ImageStarted() && IsCommand(report)) {
     AnswerCommand(report);
     return Outcome::Accepted;
@@ -98,17 +98,23 @@ Bootloader::Outcome Bootloader::TakeImageData(const ReportBytes& report) {
   const std::size_t before = image_.size() / kBlockBytes;
   image_.insert(image_.end(), report.begin(), report.end());
   const std::size_t blocks = image_.size() / kBlockBytes;
-  const auto complete = CompleteSize(behaviour_);
-  if (complete && image_.size() >= *complete) return Outcome::Completed;
   if (blocks == before) return Outcome::Accepted;
   if (behaviour_.vanish_after_blocks && blocks >= *behaviour_.vanish_after_blocks) {
     return Outcome::Vanished;
   }
-  if (!behaviour_.ack_limit || acks_sent_ < *behaviour_.ack_limit) {
-    ++acks_sent_;
-    Queue(behaviour_.garbage ? Garbage() : Acknowledge());
+  AcknowledgeBlock();
+  const auto complete = CompleteSize(behaviour_);
+  if (complete && image_.size() >= *complete) {
+    finished_ = true;
+    return Outcome::Completed;
   }
   return Outcome::Accepted;
+}
+
+void Bootloader::AcknowledgeBlock() {
+  if (behaviour_.ack_limit && acks_sent_ >= *behaviour_.ack_limit) return;
+  ++acks_sent_;
+  Queue(behaviour_.garbage ? Garbage() : Acknowledge());
 }
 
 void Bootloader::Queue(const ReportBytes& reply) {

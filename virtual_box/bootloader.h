@@ -25,6 +25,8 @@ class Bootloader {
 
   const std::vector<std::uint8_t>& image() const { return image_; }
   bool ImageStarted() const { return !image_.empty(); }
+  // A complete image was received; every later write is refused.
+  bool Finished() const { return finished_; }
 
   static constexpr std::size_t kReplyQueueLimit = 64;
 
@@ -32,6 +34,7 @@ class Bootloader {
   bool IsCommand(const ReportBytes& report) const;
   void AnswerCommand(const ReportBytes& report);
   Outcome TakeImageData(const ReportBytes& report);
+  void AcknowledgeBlock();
   void Queue(const ReportBytes& reply);
   void QueueText(std::string_view text);
   ReportBytes Garbage();
@@ -42,6 +45,7 @@ class Bootloader {
   std::vector<std::uint8_t> image_;
   std::size_t acks_sent_ = 0;
   bool signature_sent_ = false;
+  bool finished_ = false;
 };
 
 // A transfer is complete when it holds the expected image filled up with 0xFF

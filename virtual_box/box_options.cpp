@@ -59,10 +59,11 @@ const char* const kUsage =
     "  --vanish-after N     leave the bus for good after N image blocks\n"
     "  --garbage            answer everything with random bytes\n"
     "  --pace-ms N          accept at most one output report per N ms\n"
-    "  --restart-ms N       time off the bus after a complete image (default 200)\n"
+    "  --leave-ms N         time on the bus after a complete image (default 100)\n"
+    "  --restart-ms N       then time off the bus before coming back (default 200)\n"
     "  --events FILE        append a line per arrival and removal\n"
     "  --result FILE        append a line per transfer\n"
-    "  --exit-after-image   end once the first transfer has ended\n"
+    "  --exit-after-image   end once the first transfer has ended and the device left the bus\n"
     "  --run-ms N           end after N ms\n";
 
 std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args,
@@ -116,6 +117,8 @@ std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args,
       ok = ParseNumber(text, *b.vanish_after_blocks);
     } else if (name == "--pace-ms") {
       ok = ParseNumber(text, b.pace_ms) && b.pace_ms >= 0;
+    } else if (name == "--leave-ms") {
+      ok = ParseNumber(text, b.leave_ms) && b.leave_ms >= 0;
     } else if (name == "--restart-ms") {
       ok = ParseNumber(text, b.restart_ms) && b.restart_ms >= 0;
     } else if (name == "--run-ms") {

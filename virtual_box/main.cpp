@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   while (!g_interrupted) {
     if (options->run_ms > 0 && std::chrono::steady_clock::now() >= end) break;
     if (options->exit_after_image &&
-        server->With([](vbox::VirtualBox& b) { return !b.results().empty(); })) {
+        server->With([](vbox::VirtualBox& b) { return !b.results().empty() && !b.Leaving(); })) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -120,8 +120,7 @@ VirtualBox::Answer VirtualBox::Write(std::uint32_t id, const ReportBytes& report
   }
   if (outcome == Bootloader::Outcome::Completed) {
     Record(index, true);
-    Leave(*slot);
-    slot->back_at = now + std::chrono::milliseconds(behaviour_.restart_ms);
+    slot->leave_at = now + std::chrono::milliseconds(behaviour_.leave_ms);
   } else if (outcome == Bootloader::Outcome::Vanished) {
     Record(index, false);
     Leave(*slot);
@@ -132,6 +131,11 @@ VirtualBox::Answer VirtualBox::Write(std::uint32_t id, const ReportBytes& report
 
 void VirtualBox::Tick(Clock::time_point now) {
   for (auto& slot : slots_) {
+    if (slot.leave_at && *slot.leave_at <= now) {
+      Leave(slot);
+      slot.back_at = *slot.leave_at + std::chrono::milliseconds(behaviour_.restart_ms);
+      slot.leave_at.reset();
+    }
     if (slot.back_at && *slot.back_at <= now) Arrive(slot);
   }
 }
@@ -139,14 +143,16 @@ void VirtualBox::Tick(Clock::time_point now) {
 std::optional<Clock::time_point> VirtualBox::NextEvent() const {
   std::optional<Clock::time_point> next;
   for (const auto& slot : slots_) {
-    if (slot.back_at && (!next || *slot.back_at < *next)) next = slot.back_at;
+    for (const auto& at : {slot.leave_at, slot.back_at}) {
+      if (at && (!next || *at < *next)) next = at;
+    }
   }
   return next;
 }
 
 void VirtualBox::Finish() {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].present && slots_[i].loader->ImageStarted()) {
+    if (slots_[i].present && slots_[i].loader->ImageStarted() && !slots_[i].loader->Finished()) {
       Record(i, false);
       slots_[i].loader = std::make_unique<Bootloader>(behaviour_, slots_[i].id);
       slots_[i].first_data.reset();
@@ -157,6 +163,10 @@ void VirtualBox::Finish() {
 std::size_t VirtualBox::present_count() const {
   return static_cast<std::size_t>(
       std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.present; }));
+}
+
+bool VirtualBox::Leaving() const {
+  return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.leave_at.has_value(); });
 }
 
 const std::vector<ReportBytes>& VirtualBox::commands(std::size_t device) const {

@@ -57,7 +57,7 @@ class VirtualBox {
   };
   // One whole request (operation byte and body). Unknown requests get no answer.
   std::optional<Answer> Handle(const std::vector<std::uint8_t>& request, Clock::time_point now);
-  // Brings restarted devices back once their time off the bus is over.
+  // Takes finished devices off the bus and brings them back when their time is up.
   void Tick(Clock::time_point now);
   // The earliest time Tick has something to do.
   std::optional<Clock::time_point> NextEvent() const;
@@ -67,6 +67,8 @@ class VirtualBox {
   const std::vector<TransferResult>& results() const { return results_; }
   std::uint32_t presence_changes() const { return presence_changes_; }
   std::size_t present_count() const;
+  // A device that finished an image has yet to leave the bus.
+  bool Leaving() const;
   // Command reports each device received, over all its appearances.
   const std::vector<ReportBytes>& commands(std::size_t device) const;
 
@@ -82,6 +84,7 @@ class VirtualBox {
     bool gone_for_good = false;
     std::uint32_t id = 0;
     std::unique_ptr<Bootloader> loader;
+    std::optional<Clock::time_point> leave_at;
     std::optional<Clock::time_point> back_at;
     std::optional<Clock::time_point> first_data, last_data;
     std::vector<ReportBytes> commands;

@@ -32,7 +32,7 @@ TEST(BoxOptions, ReadsEveryOption) {
                               "572a:Some: thing", "--expect", "fw.bin", "--signature",
                               "1,2,3,4,5,255", "--go-ahead", "--reply", "OK", "--refuse-writes",
                               "--ack-limit", "3", "--vanish-after", "4", "--garbage", "--pace-ms",
-                              "1", "--restart-ms", "50", "--exit-after-image", "--run-ms", "9"});
+                              "1", "--leave-ms", "20", "--restart-ms", "50", "--exit-after-image", "--run-ms", "9"});
   ASSERT_TRUE(options);
   const Behaviour& b = options->behaviour;
   EXPECT_EQ(options->port, 0);
@@ -46,6 +46,7 @@ TEST(BoxOptions, ReadsEveryOption) {
   EXPECT_EQ(*b.ack_limit, 3u);
   EXPECT_EQ(*b.vanish_after_blocks, 4u);
   EXPECT_EQ(b.pace_ms, 1);
+  EXPECT_EQ(b.leave_ms, 20);
   EXPECT_EQ(b.restart_ms, 50);
   EXPECT_EQ(options->run_ms, 9);
 }

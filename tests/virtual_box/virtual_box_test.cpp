@@ -77,6 +77,7 @@ TEST_F(VirtualBoxTest, ScansByVendorAndProductInDeviceOrder) {
 TEST_F(VirtualBoxTest, CompleteImageIsComparedAndTheDeviceRestarts) {
   Behaviour behaviour;
   behaviour.expected = std::vector<std::uint8_t>(100, 0x44);
+  behaviour.leave_ms = 50;
   behaviour.restart_ms = 300;
   Make({{}}, behaviour);
   const std::uint32_t id = Scan(0x572A).at(0).id;
@@ -89,12 +90,17 @@ TEST_F(VirtualBoxTest, CompleteImageIsComparedAndTheDeviceRestarts) {
   EXPECT_EQ(Verdict(box_->results()[0]), "mismatch");
   EXPECT_EQ(box_->results()[0].bytes, 1024u);
 
-  EXPECT_TRUE(Scan(0x572A).empty());
+  // The last block is acknowledged before the device leaves; nothing more is taken.
+  EXPECT_EQ(Read(id)->substr(0, 7), std::string("WeAct:\x03"));
   EXPECT_FALSE(Written(id, 0));
-  EXPECT_FALSE(Read(id));
-  box_->Tick(now_ + milliseconds(299));
+  box_->Tick(now_ + milliseconds(49));
+  EXPECT_EQ(Scan(0x572A).size(), 1u);
+  box_->Tick(now_ + milliseconds(50));
   EXPECT_TRUE(Scan(0x572A).empty());
-  box_->Tick(now_ + milliseconds(300));
+  EXPECT_FALSE(Read(id));
+  box_->Tick(now_ + milliseconds(349));
+  EXPECT_TRUE(Scan(0x572A).empty());
+  box_->Tick(now_ + milliseconds(350));
   const auto back = Scan(0x572A);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_NE(back[0].id, id);
