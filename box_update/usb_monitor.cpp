@@ -37,6 +37,16 @@ std::string_view BeforeHash(std::string_view text) {
   return hash == std::string_view::npos ? std::string_view{} : text.substr(0, hash);
 }
 
+// An instance id that is no valid mask is bad registry data like any other:
+// it must reach the caller as the lookup's own error.
+bool InstanceMatches(const std::string& instance, const std::string& mask) {
+  try {
+    return MatchesMask(instance, mask);
+  } catch (const InvalidMask& error) {
+    throw LookupError(error.what());
+  }
+}
+
 }  // namespace
 
 InterfaceIds SplitInterfaceName(std::string_view DeviceName) {
@@ -168,7 +178,7 @@ void TUsbClass::StorageNames(const std::string& InstanceId, std::string& StorDes
     }
     bool found = false;
     for (const auto& instance : instances) {
-      if (!MatchesMask(instance, mask)) continue;
+      if (!InstanceMatches(instance, mask)) continue;
       found = true;
       const auto key = registry_.OpenKeyForReading(class_path + "\\" + instance);
       if (!key) continue;
