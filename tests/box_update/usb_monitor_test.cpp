@@ -225,6 +225,10 @@ TEST(UsbMonitorWalk, BadDataEndsOnlyThatNotification) {
     Monitor m;
     m.registry.SetString(kUsb + "VID_1\\" + c.instance, "DeviceDesc", "usb");
     c.registry(m);
+    std::string desc, stor_desc, stor_name;
+    EXPECT_THROW(m.usb.ReadUsbNames(Name("VID_1", c.instance), desc, stor_desc, stor_name),
+                 box_update::LookupError)
+        << c.what;
     m.usb.InterfaceChanged(true, Name("VID_1", c.instance));
     EXPECT_TRUE(m.events.empty()) << c.what;
     EXPECT_EQ(m.errors.size(), 1u) << c.what;
