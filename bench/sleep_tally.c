@@ -1,0 +1,46 @@
+/* Preloaded into a loader by the benchmark: adds up every sleep the program
+ * asks for and writes the total, in microseconds, to $SLEEP_TALLY_FILE at exit.
+ * The loaders sleep only where their pacing prescribes, so the total is the
+ * prescribed sleep time of the run's actual path. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static long long requested_ns;
+
+/* dlsym hands back an object pointer; copy it into the function pointer. */
+static void bind(const char* name, void* function_pointer, size_t size) {
+  void* symbol = dlsym(RTLD_NEXT, name);
+  memcpy(function_pointer, &symbol, size);
+}
+
+static void add(const struct timespec* t) {
+  if (t != NULL) requested_ns += (long long)t->tv_sec * 1000000000LL + t->tv_nsec;
+}
+
+int nanosleep(const struct timespec* request, struct timespec* remaining) {
+  static int (*real)(const struct timespec*, struct timespec*);
+  if (real == NULL) bind("nanosleep", &real, sizeof real);
+  add(request);
+  return real(request, remaining);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                    struct timespec* remaining) {
+  static int (*real)(clockid_t, int, const struct timespec*, struct timespec*);
+  if (real == NULL) bind("clock_nanosleep", &real, sizeof real);
+  if (flags == 0) add(request);
+  return real(clock, flags, request, remaining);
+}
+
+__attribute__((destructor)) static void report(void) {
+  const char* file = getenv("SLEEP_TALLY_FILE");
+  if (file == NULL) return;
+  FILE* out = fopen(file, "w");
+  if (out == NULL) return;
+  fprintf(out, "%lld\n", requested_ns / 1000);
+  fclose(out);
+}
