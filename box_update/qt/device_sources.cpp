@@ -1,0 +1,198 @@
+#include "box_update/qt/device_sources.h"
+
+#include <libudev.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace box_update::qt {
+namespace {
+
+using linux_devices::UsbDevice;
+
+struct UdevDeviceUnref {
+  void operator()(udev_device* device) const { udev_device_unref(device); }
+};
+using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeviceUnref>;
+
+struct UdevEnumerateUnref {
+  void operator()(udev_enumerate* enumerate) const { udev_enumerate_unref(enumerate); }
+};
+
+std::string Property(udev_device* device, const char* name) {
+  const char* value = udev_device_get_property_value(device, name);
+  return value != nullptr ? value : "";
+}
+
+std::string ReadSmallFile(const std::filesystem::path& file) {
+  constexpr std::size_t kLimit = 64 * 1024;  // descriptors are a few hundred bytes
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  char buffer[4096];
+  while (in && bytes.size() < kLimit) {
+    in.read(buffer, sizeof buffer);
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
+
+constexpr std::size_t kMaxLine = 4096;
+constexpr std::uintmax_t kMaxReadPerPoll = 64 * 1024;
+
+}  // namespace
+
+void Announcer::Arrival(const UsbDevice& device) {
+  Post(true, linux_devices::Register(registry_, device));
+}
+
+void Announcer::Removal(const UsbDevice& device) {
+  Post(false, linux_devices::Register(registry_, device));
+}
+
+void Announcer::Post(bool arrival, const std::string& name) {
+  if (monitor_ == nullptr) return;
+  TUsbClass* monitor = monitor_;
+  QMetaObject::invokeMethod(
+      &context_, [monitor, arrival, name] { monitor->InterfaceChanged(arrival, name); },
+      Qt::QueuedConnection);
+}
+
+UdevSource::UdevSource(MemoryRegistry& registry) : announcer_(*this, registry) {}
+
+UdevSource::~UdevSource() {
+  notifier_.reset();
+  if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+  if (udev_ != nullptr) udev_unref(udev_);
+}
+
+bool UdevSource::Start(TUsbClass& monitor) {
+  announcer_.Attach(monitor);
+  udev_ = udev_new();
+  if (udev_ == nullptr) return false;
+  monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+  if (monitor_ == nullptr ||
+      udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device") < 0 ||
+      udev_monitor_enable_receiving(monitor_) < 0) {
+    return false;
+  }
+  // Devices already there are no news, but their removal must carry the same
+  // description as an arrival would have.
+  std::unique_ptr<udev_enumerate, UdevEnumerateUnref> enumerate(udev_enumerate_new(udev_));
+  if (enumerate && udev_enumerate_add_match_subsystem(enumerate.get(), "usb") >= 0 &&
+      udev_enumerate_add_match_property(enumerate.get(), "DEVTYPE", "usb_device") >= 0 &&
+      udev_enumerate_scan_devices(enumerate.get()) >= 0) {
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+      UdevDevicePtr device(udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry)));
+      if (device) Remember(device.get());
+    }
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_),
+                                                QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { ReadEvents(); });
+  return true;
+}
+
+void UdevSource::Remember(udev_device* device) {
+  const char* devpath = udev_device_get_devpath(device);
+  if (devpath != nullptr) present_[devpath] = Describe(device);
+}
+
+UsbDevice UdevSource::Describe(udev_device* device) const {
+  UsbDevice usb;
+  linux_devices::ParseProductProperty(Property(device, "PRODUCT"), usb.vendor, usb.product);
+  if (const char* klass = udev_device_get_sysattr_value(device, "bDeviceClass")) {
+    usb.device_class = static_cast<std::uint8_t>(std::strtoul(klass, nullptr, 16));
+  }
+  usb.interfaces = linux_devices::ParseInterfaceList(Property(device, "ID_USB_INTERFACES"));
+  if (usb.interfaces.empty()) {
+    if (const char* syspath = udev_device_get_syspath(device)) {
+      usb.interfaces = linux_devices::InterfacesFromDescriptors(
+          ReadSmallFile(std::filesystem::path(syspath) / "descriptors"));
+    }
+  }
+  usb.instance = Property(device, "ID_SERIAL_SHORT");
+  if (usb.instance.empty()) {
+    const char* sysname = udev_device_get_sysname(device);
+    usb.instance = std::string("0&") + (sysname != nullptr ? sysname : "");
+  }
+  return usb;
+}
+
+void UdevSource::ReadEvents() {
+  // The socket is non-blocking: read everything that is there.
+  while (UdevDevicePtr device{udev_monitor_receive_device(monitor_)}) {
+    const char* action = udev_device_get_action(device.get());
+    const char* devpath = udev_device_get_devpath(device.get());
+    if (action == nullptr || devpath == nullptr) continue;
+    const std::string what = action;
+    if (what == "add") {
+      Remember(device.get());
+      announcer_.Arrival(present_[devpath]);
+    } else if (what == "remove") {
+      const auto known = present_.find(devpath);
+      announcer_.Removal(known != present_.end() ? known->second : Describe(device.get()));
+      if (known != present_.end()) present_.erase(known);
+    }
+  }
+}
+
+VirtualBoxSource::VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder)
+    : announcer_(*this, registry), file_(std::move(folder) / kEventFile) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file_, error);
+  offset_ = error ? 0 : size;
+}
+
+void VirtualBoxSource::Start(TUsbClass& monitor) {
+  announcer_.Attach(monitor);
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+  timer_.start(kPollMs);
+}
+
+void VirtualBoxSource::Poll() {
+  for (const auto& event : waiting_) {
+    const UsbDevice device = linux_devices::VirtualBoxDevice(event);
+    event.arrival ? announcer_.Arrival(device) : announcer_.Removal(device);
+  }
+  waiting_.clear();
+
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file_, error);
+  if (error || size < offset_) {  // gone or started afresh
+    offset_ = 0;
+    partial_.clear();
+    if (error) return;
+  }
+  if (size == offset_) return;
+  std::ifstream in(file_, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset_));
+  std::string chunk(static_cast<std::size_t>(std::min(size - offset_, kMaxReadPerPoll)), '\0');
+  in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  chunk.resize(static_cast<std::size_t>(in.gcount()));
+  offset_ += chunk.size();
+
+  partial_ += chunk;
+  std::size_t start = 0;
+  for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = partial_.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const auto event = linux_devices::ParseBoxEvent(line)) {
+      waiting_.push_back(*event);
+    }
+  }
+  partial_.erase(0, start);
+  if (partial_.size() > kMaxLine) partial_.clear();
+}
+
+void LinuxDeviceSources::Attach(TUsbClass& monitor) {
+  udev_ = std::make_unique<UdevSource>(registry_);
+  udev_->Start(monitor);  // without udev only the virtual box is heard
+  std::error_code error;
+  virtual_box_ = std::make_unique<VirtualBoxSource>(registry_, std::filesystem::current_path(error));
+  virtual_box_->Start(monitor);
+}
+
+}  // namespace box_update::qt

@@ -1,0 +1,110 @@
+// Where box_update hears of USB devices on Linux, inside the Qt event loop:
+//
+// - UdevSource: udev's monitor of the "usb" subsystem ("usb_device" only),
+//   read when its socket is readable (QSocketNotifier).
+// - VirtualBoxSource: the virtual control box's event file
+//   `_tmp_/virtual_box.events` ("arrive <id> <pid> <product>" / "leave <id>
+//   <pid>", appended by the box), polled every kPollMs. Lines are announced
+//   one poll after they were read, so the box, which writes a line before it
+//   answers on the new device, is reachable by then.
+//
+// Each source describes the device (usb_description.h), stores its
+// description in the registry the monitor reads, and hands the monitor the
+// interface name as a separate event of the loop, so that a handler that runs
+// a nested loop (a script, a message box) never keeps a later notification
+// from being read. A description is kept from arrival to removal, so both
+// carry the same text. Nothing but the files in `_tmp_` and the system's own
+// devices decides what is heard: no options, no environment.
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "box_update/memory_registry.h"
+#include "box_update/qt/usb_description.h"
+#include "box_update/usb_monitor.h"
+
+struct udev;
+struct udev_monitor;
+struct udev_device;
+
+namespace box_update::qt {
+
+// Posts one notification to the monitor as its own event of the loop.
+class Announcer {
+ public:
+  Announcer(QObject& context, MemoryRegistry& registry) : context_(context), registry_(registry) {}
+  void Attach(TUsbClass& monitor) { monitor_ = &monitor; }
+  void Arrival(const linux_devices::UsbDevice& device);
+  void Removal(const linux_devices::UsbDevice& device);
+
+ private:
+  void Post(bool arrival, const std::string& name);
+  QObject& context_;
+  MemoryRegistry& registry_;
+  TUsbClass* monitor_ = nullptr;
+};
+
+class UdevSource final : public QObject {
+ public:
+  explicit UdevSource(MemoryRegistry& registry);
+  ~UdevSource() override;
+  UdevSource(const UdevSource&) = delete;
+  UdevSource& operator=(const UdevSource&) = delete;
+
+  // False when udev cannot be reached (no udev daemon): no device is heard then.
+  bool Start(TUsbClass& monitor);
+
+ private:
+  void ReadEvents();
+  void Remember(udev_device* device);
+  linux_devices::UsbDevice Describe(udev_device* device) const;
+
+  Announcer announcer_;
+  udev* udev_ = nullptr;
+  udev_monitor* monitor_ = nullptr;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::map<std::string, linux_devices::UsbDevice> present_;  // by devpath
+};
+
+class VirtualBoxSource final : public QObject {
+ public:
+  static constexpr int kPollMs = 100;
+  static constexpr const char* kEventFile = "virtual_box.events";
+
+  // `folder` is `_tmp_`; events already in the file are history, not news.
+  VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder);
+  void Start(TUsbClass& monitor);
+
+ private:
+  void Poll();
+
+  Announcer announcer_;
+  std::filesystem::path file_;
+  std::uintmax_t offset_ = 0;
+  std::string partial_;                            // a line not yet ended
+  std::vector<linux_devices::BoxEvent> waiting_;   // read at the last poll
+  QTimer timer_;
+};
+
+// Both sources behind the monitor's one DeviceChangeSource.
+class LinuxDeviceSources final : public DeviceChangeSource {
+ public:
+  explicit LinuxDeviceSources(MemoryRegistry& registry) : registry_(registry) {}
+  // Called by the window's creation steps, with `_tmp_` as working directory.
+  void Attach(TUsbClass& monitor) override;
+
+ private:
+  MemoryRegistry& registry_;
+  std::unique_ptr<UdevSource> udev_;
+  std::unique_ptr<VirtualBoxSource> virtual_box_;
+};
+
+}  // namespace box_update::qt

@@ -1,0 +1,8 @@
+#include <QApplication>
+
+#include "box_update/qt/program.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  return box_update::qt::RunBoxUpdate(app);
+}

@@ -1,0 +1,46 @@
+#include "box_update/qt/program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <clocale>
+#include <iostream>
+
+#include "box_update/file_system.h"
+#include "box_update/local_time_format.h"
+#include "box_update/memory_registry.h"
+#include "box_update/qt/device_sources.h"
+#include "box_update/qt/process_runner_qt.h"
+#include "box_update/qt/update_window.h"
+#include "box_update/unit1.h"
+#include "hidaccess/hid_library.h"
+#include "platform/program_folder.h"
+
+namespace box_update::qt {
+
+int RunBoxUpdate(QApplication& app) {
+  std::setlocale(LC_TIME, "");
+  // Bound from the program's own folder, never through the working directory.
+  const auto library = platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName;
+  std::string error;
+  const auto hid = hid::BoundHidLibrary::Bind(library, error);
+  if (!hid) {
+    const std::string text = "Cannot start: " + library.string() + ": " + error;
+    std::cerr << "box_update: " << text << '\n';
+    QMessageBox::critical(nullptr, QStringLiteral("box_update"), QString::fromStdString(text));
+    return 1;
+  }
+
+  StdFileSystem files;
+  SystemLocalTimeFormat time_format;
+  MemoryRegistry registry;
+  QtProcessRunner runner;
+  LinuxDeviceSources device_sources(registry);
+  UpdateWindow window;
+  TForm1 form(FormPorts{window, files, runner, *hid, registry, device_sources, time_format});
+  window.Bind(form);
+  form.FormCreate();
+  window.show();
+  return app.exec();
+}
+
+}  // namespace box_update::qt

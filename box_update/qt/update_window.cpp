@@ -1,0 +1,303 @@
+#include "box_update/qt/update_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "box_update/form_layout.h"
+#include "box_update/qt/rich_text.h"
+
+namespace box_update::qt {
+namespace {
+
+constexpr const char* kWindowFontFamily = "MS Sans Serif";
+constexpr const char* kBoxCaption = "box_update";
+// The layout's window size is the outer size of a window with a 4-pixel frame
+// and a 23-pixel title bar; Qt sizes the client area.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 31;
+
+QFont WindowFont(int pixels) {
+  QFont font(kWindowFontFamily);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QWidget* MakeControl(Control control, QWidget* parent) {
+  switch (control) {
+    case Control::Lab_USB:
+    case Control::Lab_4:
+    case Control::Label2:
+    case Control::Lab_OK_4:
+      return new QLabel(parent);
+    case Control::ListBox1:
+      return new QListWidget(parent);
+    case Control::RichEdit1:
+      return new QTextEdit(parent);
+    case Control::But_D:
+      return new QPushButton(parent);
+    case Control::ChBox_1:
+    case Control::ChBox_B:
+      return new QCheckBox(parent);
+    case Control::GrBox_VER:
+      return new QGroupBox(parent);
+    case Control::RadBut_V_0:
+    case Control::RadBut_V_1:
+    case Control::RadBut_V_2:
+      return new QRadioButton(parent);
+    case Control::Form1:
+      break;
+  }
+  return nullptr;
+}
+
+bool IsTypedCharacter(const QKeyEvent& event) {
+  const QString text = event.text();
+  return text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F &&
+         (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+}
+
+char EightBit(const QKeyEvent& event) {
+  const char16_t c = event.text()[0].unicode();
+  return c < 0x100 ? static_cast<char>(c) : '?';
+}
+
+}  // namespace
+
+UpdateWindow::UpdateWindow() : QWidget(nullptr, Qt::Window) {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  BuildControls();
+  ConnectEvents();
+}
+
+void UpdateWindow::BuildControls() {
+  for (const ControlLayout& layout : kFormLayout) {
+    if (layout.control == Control::Form1) {
+      widgets_[Control::Form1] = this;
+      setWindowTitle(QString::fromLatin1(layout.caption));
+      setFont(WindowFont(layout.font_px));
+      move(layout.left, layout.top);
+      resize(layout.width - kFrameWidth, layout.height - kFrameHeight);
+      continue;
+    }
+    QWidget* widget = MakeControl(layout.control, Widget(layout.parent));
+    widgets_[layout.control] = widget;
+    widget->setGeometry(layout.left, layout.top, layout.width, layout.height);
+    if (layout.font_px > 0) widget->setFont(WindowFont(layout.font_px));
+    SetCaption(layout.control, layout.caption);
+    if (auto* radio = qobject_cast<QRadioButton*>(widget)) radio->setChecked(layout.checked);
+    if (!layout.visible) widget->setVisible(false);
+  }
+  text_area_ = static_cast<QTextEdit*>(Widget(Control::RichEdit1));
+  text_area_->setFrameShape(QFrame::NoFrame);
+  text_area_->setReadOnly(true);
+  text_area_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text_area_->installEventFilter(this);
+  text_area_->setPlainText(QStringLiteral("RichEdit1"));
+  static_cast<QListWidget*>(Widget(Control::ListBox1))->setStyleSheet("QListWidget::item { height: 20px; }");
+
+  // Shows that an update is under way; it takes the hidden DONE button's place.
+  busy_ = new QProgressBar(this);
+  busy_->setRange(0, 0);
+  busy_->setGeometry(264, 384, 123, 24);
+  busy_->setToolTip(QStringLiteral("Update under way"));
+  busy_->setVisible(false);
+}
+
+void UpdateWindow::ConnectEvents() {
+  const auto on_click = [this](Control control, void (TForm1::*handler)()) {
+    connect(static_cast<QAbstractButton*>(Widget(control)), &QAbstractButton::clicked, this,
+            [this, handler] {
+              if (form_ != nullptr) (form_->*handler)();
+            });
+  };
+  on_click(Control::But_D, &TForm1::But_DClick);
+  on_click(Control::ChBox_1, &TForm1::ChBox_1Click);
+  on_click(Control::ChBox_B, &TForm1::ChBox_BClick);
+}
+
+QWidget* UpdateWindow::Widget(Control control) const {
+  const auto found = widgets_.find(control);
+  return found != widgets_.end() ? found->second : nullptr;
+}
+
+std::string UpdateWindow::Caption(Control control) const {
+  QWidget* widget = Widget(control);
+  QString text;
+  if (widget == this) {
+    text = windowTitle();
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    text = label->text();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    text = button->text();
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    text = group->title();
+  } else if (widget == text_area_) {
+    text = text_area_->toPlainText();
+  }
+  return text.toStdString();
+}
+
+void UpdateWindow::SetCaption(Control control, const std::string& caption) {
+  QWidget* widget = Widget(control);
+  const QString text = FromEightBit(caption);
+  if (widget == this) {
+    setWindowTitle(text);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(text);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(text);
+  }
+}
+
+void UpdateWindow::SetVisible(Control control, bool visible) {
+  if (QWidget* widget = Widget(control); widget != nullptr && widget != this) {
+    widget->setVisible(visible);
+  }
+}
+
+bool UpdateWindow::IsChecked(Control control) const {
+  const auto* button = qobject_cast<const QAbstractButton*>(Widget(control));
+  return button != nullptr && button->isCheckable() && button->isChecked();
+}
+
+void UpdateWindow::SetFocus(Control control) {
+  QWidget* widget = Widget(control);
+  if (widget != nullptr && widget->isVisibleTo(this) && widget->isEnabled()) widget->setFocus();
+}
+
+void UpdateWindow::LoadText(const std::string& content) {
+  LoadInto(*text_area_->document(), content);
+  text_area_->moveCursor(QTextCursor::Start);
+}
+
+void UpdateWindow::AppendLine(const std::string& text) {
+  QTextDocument* document = text_area_->document();
+  QTextCursor cursor(document);
+  cursor.movePosition(QTextCursor::End);
+  if (!document->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  cursor.insertText(FromEightBit(text), QTextCharFormat());
+  // The verdict is written at the end: keep it in sight.
+  text_area_->setTextCursor(cursor);
+  text_area_->ensureCursorVisible();
+}
+
+void UpdateWindow::DeleteFirstLine() {
+  QTextDocument* document = text_area_->document();
+  if (document->isEmpty()) return;
+  QTextCursor cursor(document->firstBlock());
+  cursor.movePosition(document->blockCount() > 1 ? QTextCursor::NextBlock : QTextCursor::EndOfBlock,
+                      QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+}
+
+int UpdateWindow::LineCount() const {
+  const QTextDocument* document = text_area_->document();
+  return document->isEmpty() ? 0 : document->blockCount();
+}
+
+void UpdateWindow::SetTextFontSize(int points) {
+  QFont font = text_area_->font();
+  font.setPointSize(points);
+  text_area_->setFont(font);  // the document's default font: plain text and unsized runs
+}
+
+void UpdateWindow::DockTextAreaTop(int height) {
+  docked_height_ = height;
+  text_area_->setGeometry(0, 0, width(), docked_height_);
+}
+
+void UpdateWindow::ShowMessage(const std::string& text) {
+  QMessageBox::information(this, QString::fromLatin1(kBoxCaption), FromEightBit(text));
+}
+
+void UpdateWindow::ShowError(const std::string& text) {
+  QMessageBox::critical(this, QString::fromLatin1(kBoxCaption), FromEightBit(text));
+}
+
+void UpdateWindow::SetUpdateUnderWay(bool under_way) {
+  if (under_way == under_way_) return;
+  under_way_ = under_way;
+  for (Control control : {Control::But_D, Control::ChBox_1, Control::ChBox_B, Control::GrBox_VER}) {
+    Widget(control)->setEnabled(!under_way);
+  }
+  busy_->setVisible(under_way);
+  if (under_way) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void UpdateWindow::Activated() {
+  if (form_ != nullptr) form_->FormActivate();
+}
+
+void UpdateWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window manager may never make the window active (or there may be none).
+  QTimer::singleShot(0, this, [this] { Activated(); });
+}
+
+void UpdateWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activated();
+}
+
+void UpdateWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (docked_height_ > 0) text_area_->setGeometry(0, 0, width(), docked_height_);
+}
+
+void UpdateWindow::closeEvent(QCloseEvent* event) {
+  // Closing now would leave a half-flashed box and a script without its window.
+  if (under_way_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void UpdateWindow::keyPressEvent(QKeyEvent* event) {
+  if (form_ != nullptr && IsTypedCharacter(*event)) {
+    char key = EightBit(*event);
+    form_->FormKeyPress(key);
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void UpdateWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (form_ != nullptr) form_->FormDblClick();
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+bool UpdateWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == text_area_ && event->type() == QEvent::KeyPress && form_ != nullptr) {
+    const auto& key_event = static_cast<const QKeyEvent&>(*event);
+    if (IsTypedCharacter(key_event)) {
+      char key = EightBit(key_event);
+      form_->RichEdit1KeyPress(key);
+      if (key == 0) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace box_update::qt

@@ -1,0 +1,26 @@
+# Shared steps of the update scripts, read by them with ".": run a loader on
+# one image and leave what box_update judges the update by.
+
+# The basic loader, one block per acknowledge; its completion marker lands in
+# the parent folder and is kept here under the name box_update reads.
+#   flash_to_marker IMAGE MARKER
+flash_to_marker() {
+  rm -f ../HID_Load.tmp "$2"
+  ./flash_loader_basic "$1"
+  if [ -f ../HID_Load.tmp ]; then mv ../HID_Load.tmp "$2"; fi
+}
+
+# The flash loader, one image per run; box_update judges its load log, whose
+# lines 1 and 2 belong to the first image and lines 3 and 4 to the second.
+#   flash_to_log IMAGE...
+flash_to_log() {
+  rm -f HID_Load.log HID_Send.log HID_param.log HID_Load.tmp
+  pass=0
+  for image in "$@"; do
+    # After a complete image the box restarts: let it go and come back, so
+    # that the next pass does not meet the bootloader that is leaving.
+    if [ "$pass" -gt 0 ]; then sleep 2; fi
+    ./flash_loader E,1,0,0 "$image"
+    pass=$((pass + 1))
+  done
+}

@@ -1,0 +1,174 @@
+# Drives box_update's window on an X display the way a person would: it finds
+# the window, clicks, reads the text area through the clipboard (select all,
+# copy) and takes screenshots. Read with "." by the demo and the GUI test;
+# needs xdotool, xclip and ImageMagick's import. Every wait has a time limit.
+#
+# Set before use: DRV_SHOTS (folder for screenshots).
+
+DRV_WINDOW=
+DRV_PIDS=
+
+drv_log() { printf '%s\n' "$*" >&2; }
+
+# Starts a command in the background and remembers its process id for
+# drv_stop_all. Its output goes to the file given first.
+#   drv_spawn LOGFILE COMMAND...
+drv_spawn() {
+  _log=$1; shift
+  "$@" >"$_log" 2>&1 &
+  DRV_LAST_PID=$!
+  DRV_PIDS="$DRV_PIDS $DRV_LAST_PID"
+}
+
+drv_stop_all() {
+  for _pid in $DRV_PIDS; do kill "$_pid" 2>/dev/null || true; done
+  for _pid in $DRV_PIDS; do wait "$_pid" 2>/dev/null || true; done
+  DRV_PIDS=
+}
+
+# Waits until a window whose title starts with TEXT is shown; sets DRV_WINDOW.
+#   drv_wait_window TEXT SECONDS
+drv_wait_window() {
+  _end=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -le "$_end" ]; do
+    DRV_WINDOW=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | tail -n 1)
+    [ -n "$DRV_WINDOW" ] && return 0
+    sleep 0.2
+  done
+  drv_log "no window titled \"$1...\" within $2 s"
+  return 1
+}
+
+drv_title() { xdotool getwindowname "$DRV_WINDOW" 2>/dev/null; }
+
+# Clicks at a point of the window's client area.
+drv_click() {
+  xdotool mousemove --window "$DRV_WINDOW" "$1" "$2" click 1
+  sleep 0.3
+}
+
+# Prints the text area's whole text (it lies at the top of the window).
+drv_text() {
+  printf '' | xclip -selection clipboard 2>/dev/null
+  xdotool mousemove --window "$DRV_WINDOW" 300 120 click 1 key ctrl+a key ctrl+c 2>/dev/null
+  sleep 0.2
+  timeout 5 xclip -o -selection clipboard 2>/dev/null
+  # The selection goes again (a second click would be a double click), so
+  # that screenshots show none.
+  xdotool key Right 2>/dev/null
+}
+
+# Waits until the text area holds TEXT.
+#   drv_wait_text TEXT SECONDS
+drv_wait_text() {
+  _end=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -le "$_end" ]; do
+    drv_text | grep -qF -- "$1" && return 0
+    sleep 0.5
+  done
+  drv_log "the text area did not show \"$1\" within $2 s; it holds:"
+  drv_text | sed 's/^/    /' >&2
+  return 1
+}
+
+# Waits until the window title holds TEXT.
+drv_wait_title() {
+  _end=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -le "$_end" ]; do
+    drv_title | grep -qF -- "$1" && return 0
+    sleep 0.2
+  done
+  drv_log "the title did not become \"$1\" within $2 s (it is \"$(drv_title)\")"
+  return 1
+}
+
+# Saves a screenshot of the window as DRV_SHOTS/NAME.png.
+drv_shot() {
+  mkdir -p "$DRV_SHOTS"
+  import -window "$DRV_WINDOW" "$DRV_SHOTS/$1.png" 2>/dev/null ||
+    drv_log "screenshot $1 failed"
+}
+
+drv_stop_xvfb() {
+  if [ -n "${DRV_XVFB_PID:-}" ]; then
+    kill "$DRV_XVFB_PID" 2>/dev/null || true
+    wait "$DRV_XVFB_PID" 2>/dev/null || true
+    DRV_XVFB_PID=
+  fi
+}
+
+# A free display number for Xvfb, from 90 up.
+drv_free_display() {
+  _n=90
+  while [ -e "/tmp/.X$_n-lock" ] || [ -e "/tmp/.X11-unix/X$_n" ]; do _n=$((_n + 1)); done
+  echo "$_n"
+}
+
+# Starts Xvfb and sets DISPLAY; false when it does not come up in 10 s.
+# drv_stop_xvfb ends it.
+drv_start_xvfb() {
+  _display=:$(drv_free_display)
+  Xvfb "$_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  DRV_XVFB_PID=$!
+  export DISPLAY=$_display
+  _end=$(( $(date +%s) + 10 ))
+  while [ "$(date +%s)" -le "$_end" ]; do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  drv_log "Xvfb did not start on $_display"
+  return 1
+}
+
+# Positions of the window's controls (client coordinates, centres).
+DRV_DONE_X=325
+DRV_DONE_Y=396
+DRV_VERSION_1_X=136
+DRV_VERSION_1_Y=396
+
+# Waits until the text area matches the extended regular expression RE.
+drv_wait_text_re() {
+  _end=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -le "$_end" ]; do
+    drv_text | grep -qE -- "$1" && return 0
+    sleep 0.5
+  done
+  drv_log "the text area did not match /$1/ within $2 s; it holds:"
+  drv_text | sed 's/^/    /' >&2
+  return 1
+}
+
+# One update in a laid-out demo folder, as a person does it: the window
+# starts, (version -1 is chosen,) DONE is pressed, the virtual box enters its
+# bootloader, the script runs, the box restarts, the verdict appears.
+# Screenshots: 1-instructions, 2-armed, 3-update, 4-verdict in DRV_SHOTS.
+# Sets DRV_TEXT to the text area's final text. The box's own output goes to
+# FOLDER/virtual_box.log, its transfer results to FOLDER/box_result.txt.
+#   drv_run_update FOLDER PORT PRODUCT VERSION IMAGE [VIRTUAL_BOX_OPTIONS...]
+drv_run_update() {
+  _folder=$1 _port=$2 _product=$3 _version=$4 _image=$5
+  shift 5
+  rm -f "$_folder/_tmp_/virtual_box.events" "$_folder/box_result.txt"
+  DRV_TEXT=
+  # The virtual box's HID library finds the box on this loopback port.
+  (cd "$_folder" && VIRTUAL_BOX_PORT=$_port exec timeout 300 ./box_update) \
+    >"$_folder/box_update.log" 2>&1 &
+  DRV_PIDS="$DRV_PIDS $!"
+  drv_wait_window "DOF Kavorin STM update" 20 || return 1
+  drv_wait_text "Firmware update" 15 || return 1
+  drv_shot 1-instructions
+  if [ "$_version" = "-1" ]; then drv_click "$DRV_VERSION_1_X" "$DRV_VERSION_1_Y"; fi
+  drv_click "$DRV_DONE_X" "$DRV_DONE_Y"
+  drv_wait_text "Put the box into its bootloader" 10 || return 1
+  drv_shot 2-armed
+  drv_spawn "$_folder/virtual_box.log" timeout 240 "$DRV_BIN/virtual_box" --port "$_port" \
+    --device "572A:$_product" --expect "$_folder/_tmp_/$_image" \
+    --events "$_folder/_tmp_/virtual_box.events" --result "$_folder/box_result.txt" \
+    --pace-ms 10 "$@"
+  drv_wait_title "HID usb" 20 || return 1
+  drv_shot 3-update
+  drv_wait_text_re 'Y-(ok|\?\?)' 120 || return 1
+  sleep 0.5
+  drv_shot 4-verdict
+  DRV_TEXT=$(drv_text)
+}

@@ -1,0 +1,104 @@
+#!/bin/sh
+# The real box_update in a real X server (Xvfb) with the virtual box and the
+# real loaders: the window, DONE, the arrival, the script chosen by product
+# string and version, the flash, the restart and the verdict. Screenshots of
+# every stage land in OUT_DIR/screens/<case>/.
+#   gui_e2e.sh BIN_DIR OUT_DIR [CASE...]   (all cases when none is named)
+# Exit 77 (skipped) only when there is no Xvfb to run on.
+set -u
+bin=$(cd "$1" && pwd)
+out=$2
+shift 2
+only=" $* "
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIPPED: Xvfb is not installed"
+  exit 77
+fi
+for tool in xdotool xclip import timeout; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install_deps.sh)"; exit 1; }
+done
+
+. "$root/demo/window_driver.sh"
+DRV_BIN=$bin
+trap "drv_stop_all; drv_stop_xvfb" EXIT INT TERM
+rm -rf "$out"
+mkdir -p "$out"
+drv_start_xvfb || exit 1
+
+failures=0
+selected=yes
+DRV_TEXT=
+folder=
+case=
+fail() { [ "$selected" = no ] && return; echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+expect_text() { printf '%s\n' "$DRV_TEXT" | grep -qF -- "$1" || fail "text lacks \"$1\""; }
+expect_file() { [ -e "$folder/_tmp_/$1" ] || fail "$1 is missing"; }
+expect_gone() { [ ! -e "$folder/_tmp_/$1" ] || fail "$1 was not deleted"; }
+
+# A port of our own for each case, so that parallel tests never meet.
+port_base=$(( 20000 + ($$ % 20000) ))
+
+#   run_case NAME PRODUCT VERSION IMAGE [VIRTUAL_BOX_OPTIONS...]
+run_case() {
+  case=$1
+  selected=yes
+  if [ "$only" != "  " ] && [ "${only#* $case }" = "$only" ]; then selected=no; return; fi
+  folder=$out/$case
+  DRV_SHOTS=$out/screens/$case
+  port_base=$((port_base + 1))
+  echo "== $case"
+  "$root/demo/lay_out.sh" "$bin" "$folder" virtual || { fail "lay-out"; return; }
+  drv_run_update "$folder" "$port_base" "$2" "$3" "$4" ${5:+"$5"} ${6:+"$6"} ||
+    fail "the update did not come to a verdict"
+  printf '%s\n' "$DRV_TEXT" | sed 's/^/    | /'
+  drv_stop_all
+}
+
+# Product "F HID Bootloader", version 0: _load_2_tmp.bat with the basic
+# loader, judged by the marker it left as _load_Y.tmp.
+run_case default-script "F HID Bootloader" 0 box_fw.v108.bin
+expect_text " Y-ok ; Update successfully completed."
+expect_text " You have applied this update"
+expect_text "  https://"
+printf '%s\n' "$DRV_TEXT" | grep -qF "Real box:" && fail "the first five lines were not removed"
+expect_text "Verdict:"
+expect_gone _load_Y.tmp
+grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did not get v108"
+head -n 1 "$folder/_tmp_/_CheckHid.log" 2>/dev/null | grep -q "^ProductString->F HID Bootloader" ||
+  fail "_CheckHid.log does not begin with the product string"
+
+# Product "F HID-2 Bootloader", version -1: 1_load_2-2_tmp.bat, the previous
+# firmware through flash_loader, judged by the load log, which is deleted.
+run_case hid2-previous-version "F HID-2 Bootloader" -1 box_fw.v107.bin
+expect_text "firmware: Y-ok ; Update successfully completed."
+for log in HID_Load.log HID_Send.log HID_param.log; do expect_gone "$log"; done
+expect_gone ../HID_Load.tmp
+grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did not get v107"
+
+# Product "F KAVORIN #1", version 0: _load_3_tmp.bat writes the firmware twice,
+# the box restarting in between; both passes are judged from the load log.
+# The box acknowledges nothing here: the load log then holds exactly the
+# lines of the two transfers (acknowledges would be logged between them).
+run_case kavorin-two-passes "F KAVORIN #1" 0 box_fw.v108.bin --ack-limit 0
+expect_text "firmware: Y-ok ;T-ok ; Update successfully completed."
+expect_gone HID_Load.log
+[ "$(grep -c "result=match" "$folder/box_result.txt" 2>/dev/null)" = 2 ] ||
+  fail "the box did not get two clean passes"
+
+# The box drops off the bus in the middle of the image: the verdict fails and
+# everything the loader wrote stays for inspection.
+run_case failing-flash "F HID Bootloader" 0 box_fw.v108.bin --vanish-after 2
+expect_text " Y-?? ;"
+printf '%s\n' "$DRV_TEXT" | grep -qF "Update successfully completed." && fail "a failure was called a success"
+expect_text "Real box:"
+for log in HID_Load.log HID_Send.log HID_param.log; do expect_file "$log"; done
+
+echo "screenshots: $out/screens"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all GUI checks passed"
