@@ -15,7 +15,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOX_BUILD_TES
 cmake --build "$build" --target flash_loader flash_loader_basic virtual_box hidcontrol_virtual \
   sleep_tally >/dev/null
 bin=$build/bin
-tally=$(find "$build" -name 'sleep_tally.so' | head -n1)
+tally=$bin/libsleep_tally.so
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package: time)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
@@ -44,7 +44,8 @@ run_case() {
   echo "$(( (end - start) / 1000 )) $(cat "$dir/sleeps") $(cat "$dir/time") ${bytes:-0} ${us:-0} ${verdict:-none}"
 }
 
-printf '%-19s %8s %9s %9s %7s %6s %9s %9s %-11s %11s %7s\n' loader image wall_s sleeps_s ratio cpu% \
+echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+printf '%-19s %8s %9s %9s %7s %6s %9s %9s %-19s %11s %7s\n' loader image wall_s sleeps_s ratio cpu% \
   rss_MB goal_MB result paced_B/s of_64k
 for loader in flash_loader flash_loader_basic; do
   for size in 1024 65536 1048576; do
@@ -54,9 +55,9 @@ for loader in flash_loader flash_loader_basic; do
         -v r="$rss" -v b="$bytes" -v v="$verdict" -v pb="$pbytes" -v pu="$pus" -v pv="$pverdict" 'BEGIN {
       tput = (pu > 0) ? (pb - 64) / (pu / 1e6) : 0
       label = (s >= 1048576) ? s / 1048576 " MB" : s / 1024 " KB"
-      printf "%-19s %8s %9.3f %9.3f %7.3f %6.2f %9.1f %9.1f %-11s %11.0f %6.1f%%\n", l, label, w / 1e6,
+      printf "%-19s %8s %9.3f %9.3f %7.3f %6.2f %9.1f %9.1f %-19s %11.0f %6.1f%%\n", l, label, w / 1e6,
         z / 1e6, w / z, 100 * (u + y) / (w / 1e6), r / 1024, (s + 8 * 1048576) / 1048576,
-        v (v == pv ? "" : "/" pv), tput, 100 * tput / 64000
+        (v == "match" ? v : v "(" b ")") (v == pv ? "" : "/" pv), tput, 100 * tput / 64000
     }'
   done
 done
