@@ -96,6 +96,45 @@ printf '%s\n' "$DRV_TEXT" | grep -qF "Update successfully completed." && fail "a
 expect_text "Real box:"
 for log in HID_Load.log HID_Send.log HID_param.log; do expect_file "$log"; done
 
+# The script for the product is missing: the message box names it, and the
+# window goes on without running anything.
+case=missing-script
+selected=yes
+if [ "$only" != "  " ] && [ "${only#* $case }" = "$only" ]; then selected=no; fi
+if [ "$selected" = yes ]; then
+  echo "== $case"
+  folder=$out/$case
+  DRV_SHOTS=$out/screens/$case
+  port_base=$((port_base + 1))
+  "$root/demo/lay_out.sh" "$bin" "$folder" virtual && rm "$folder/_tmp_/_load_3_tmp.bat"
+  (cd "$folder" && VIRTUAL_BOX_PORT=$port_base exec timeout 300 ./box_update) \
+    >"$folder/box_update.log" 2>&1 &
+  DRV_PIDS="$DRV_PIDS $!"
+  if drv_wait_window "DOF Kavorin STM update" 20 && drv_wait_text "Firmware update" 15; then
+    main_window=$DRV_WINDOW
+    drv_click "$DRV_DONE_X" "$DRV_DONE_Y"
+    drv_spawn "$folder/virtual_box.log" timeout 120 "$bin/virtual_box" --port "$port_base" \
+      --device "572A:F KAVORIN #1" --events "$folder/_tmp_/virtual_box.events"
+    if drv_wait_window "box_update" 20; then
+      # Its text ("Not Exists File" and the script name) shows in the
+      # screenshot; X offers no way to read a message box's label.
+      mkdir -p "$DRV_SHOTS" && import -window root "$DRV_SHOTS/1-message.png"
+      xdotool key Return
+      sleep 0.5
+      xdotool search --onlyvisible --name "^box_update" >/dev/null 2>&1 && fail "the message box stayed"
+    else
+      fail "no message box"
+    fi
+    DRV_WINDOW=$main_window
+    [ "$(drv_title)" = "HID usb" ] || fail "title is \"$(drv_title)\""
+    [ -e "$folder/_tmp_/HID_Send.log" ] && fail "a loader ran"
+    drv_shot 2-after
+  else
+    fail "the window did not come up"
+  fi
+  drv_stop_all
+fi
+
 echo "screenshots: $out/screens"
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
