@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The demo: a firmware update of the virtual control box, in box_update's
+# window. Installs what is missing, builds, lays out a demo folder
+# (build/demo/run: box_update, and _tmp_ with the loaders, the virtual box's
+# HID library, the update scripts, the instructions and a sample image),
+# starts the window and, when you press Enter, the virtual box's bootloader.
+# Without a display it runs the same update headless under Xvfb and prints
+# the verdict and where the screenshots are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build/demo
+folder=$build/run
+shots=$build/screens
+port=47211  # the virtual box's usual port
+
+"$root/scripts/install_deps.sh"
+
+echo "== building"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+timeout 1800 cmake --build "$build" -j "$(nproc)" \
+  --target box_update flash_loader flash_loader_basic virtual_box hidcontrol_virtual
+
+echo "== laying out $folder"
+rm -rf "$folder" "$shots"
+"$root/demo/lay_out.sh" "$build/bin" "$folder" virtual
+
+. "$root/demo/window_driver.sh"
+DRV_BIN=$build/bin
+DRV_SHOTS=$shots
+trap 'drv_stop_all; drv_stop_xvfb' EXIT INT TERM
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "== no display: the same update, headless under Xvfb"
+  drv_start_xvfb
+  status=0
+  drv_run_update "$folder" "$port" "F HID Bootloader" 0 box_fw.v108.bin || status=1
+  echo "== the window's text after the update:"
+  printf '%s\n' "$DRV_TEXT" | sed 's/^/    /'
+  verdict=$(printf '%s\n' "$DRV_TEXT" | grep -E 'Y-(ok|\?\?)' | head -n 1 || true)
+  echo "verdict: ${verdict:-none}"
+  echo "screenshots: $shots (1-instructions, 2-armed, 3-update, 4-verdict)"
+  echo "demo folder: $folder"
+  case $verdict in
+    *"Update successfully completed."*) exit "$status" ;;
+    *) exit 1 ;;
+  esac
+fi
+
+echo "== starting box_update in $folder"
+(cd "$folder" && exec timeout 1800 ./box_update) >"$folder/box_update.log" 2>&1 &
+window_pid=$!
+DRV_PIDS="$DRV_PIDS $window_pid"
+echo
+echo "Read the instructions in the window, choose the version and press DONE."
+echo "Then press Enter here: the virtual box enters its bootloader and the update runs."
+waited=0
+until read -r -t 1; do
+  waited=$((waited + 1))
+  if ! kill -0 "$window_pid" 2>/dev/null || [ "$waited" -ge 600 ]; then
+    echo "the window is gone (or 10 minutes passed); the demo ends"
+    exit 0
+  fi
+done
+rm -f "$folder/_tmp_/virtual_box.events"
+drv_spawn "$folder/virtual_box.log" timeout 1800 "$build/bin/virtual_box" --port "$port" \
+  --expect "$folder/_tmp_/box_fw.v108.bin" --events "$folder/_tmp_/virtual_box.events" \
+  --result "$folder/box_result.txt" --pace-ms 10
+echo "The virtual box is in its bootloader. Watch the window; close it to end the demo."
+wait "$window_pid" || true
+echo "virtual box: $(cat "$folder/box_result.txt" 2>/dev/null || echo 'no transfer')"
+echo "demo folder: $folder"
