@@ -11,6 +11,23 @@ packages=(
   xvfb xauth imagemagick xdotool xclip
 )
 
+# The Windows stage (scripts/test.d/wine.sh) installs its own list with
+# --windows: the mingw-w64 cross compilers (posix threads) and Wine for 64-
+# and 32-bit programs, which needs the i386 architecture.
+windows_packages=(
+  cmake ninja-build libgtest-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine wine64 wine32:i386
+  xvfb xauth imagemagick
+)
+if [ "${1:-}" = --windows ]; then
+  packages=("${windows_packages[@]}")
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" != 0 ]; then echo "run as root to add the i386 architecture" >&2; exit 1; fi
+    dpkg --add-architecture i386
+  fi
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -23,12 +23,12 @@ class Handle {
 
 // Waits for the process to end while the thread's messages go on being
 // dispatched; a WM_QUIT that comes meanwhile is put back for the main loop.
+// The queue is emptied before each wait, and the wait also wakes for input
+// that was already queued, so no message sits unseen until the script ends.
 void WaitDispatching(HANDLE process) {
   bool quit = false;
   int exit_code = 0;
   for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
-    if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
@@ -39,6 +39,9 @@ void WaitDispatching(HANDLE process) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
   }
   if (quit) PostQuitMessage(exit_code);
 }

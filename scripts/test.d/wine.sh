@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Windows stage of the test command: cross-builds the programs for x64 and
+# 32-bit x86 with mingw-w64 and proves under Wine that they work: the unit
+# tests built for Windows, both loaders end to end against the virtual box
+# through its HIDcontrol.dll, the registry lookup against keys written into
+# Wine's registry, RunBat on a real .bat, one whole update through
+# box_update's window, and a screenshot of box_update.exe under Xvfb
+# (build/wine-shots/). Every Wine run has a time limit.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+jobs=$(nproc)
+arches=${WINE_ARCHES:-"win64 win32"}
+
+"$root/scripts/install_deps.sh" --windows
+
+scratch=$(mktemp -d)
+display=:$((90 + RANDOM % 100))
+xvfb_pid=
+box_pid=
+cleanup() {
+  [ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null || true
+  WINEPREFIX=$scratch/prefix timeout 30 wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failed=0
+fail() { echo "FAILED: $*" >&2; failed=1; }
+
+# ---- builds ----
+echo "-- host build of the virtual box"
+cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBOX_PARTS="platform;hidaccess;loader_common;virtual_box" -DBOX_BUILD_TESTS=OFF \
+  -DBOX_BUILD_GUI=OFF >/dev/null
+cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box
+virtual_box=$root/build/wine-host/bin/virtual_box
+
+targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
+         command_line_tests win_loader_tests box_update_tests win32_adapter_tests)
+for arch in $arches; do
+  echo "-- cross build $arch"
+  toolchain=$root/cmake/toolchains/mingw-x86_64.cmake
+  [ "$arch" = win32 ] && toolchain=$root/cmake/toolchains/mingw-i686.cmake
+  # No optimisation: the stage's time goes to building, and the tests do not
+  # measure speed.
+  cmake -S "$root" -B "$root/build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE= -DBOX_BUILD_GUI=OFF >/dev/null
+  cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
+done
+
+# ---- Wine ----
+export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+export DISPLAY=$display
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+echo "-- Wine prefix"
+timeout 300 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+source "$root/tests/wine/registry_keys.sh"
+export BOX_WINE_REGISTRY_KEYS=1
+
+start_box() {  # folder, virtual_box options...
+  local folder=$1; shift
+  rm -f "$folder/port"
+  timeout 120 "$virtual_box" --port 0 --port-file "$folder/port" --run-ms 100000 "$@" \
+    > "$folder/box.out" 2>&1 &
+  box_pid=$!
+  for _ in $(seq 100); do [ -s "$folder/port" ] && break; sleep 0.1; done
+  export VIRTUAL_BOX_PORT=$(cat "$folder/port")
+}
+stop_box() {  # waits for the box to end by itself; its status says if the image matched
+  local status=0
+  wait "$box_pid" || status=$?
+  box_pid=
+  return "$status"
+}
+source "$root/tests/wine/loaders_e2e.sh"
+
+run_unit_tests() {  # bin folder
+  local test
+  for test in command_line_tests win_loader_tests box_update_tests win32_adapter_tests; do
+    echo "   $test"
+    (cd "$1" && timeout 300 wine "$test.exe" --gtest_brief=1) || fail "$test under Wine ($1)"
+  done
+}
+
+shots=$root/build/wine-shots
+mkdir -p "$shots"
+
+box_update_flow() {  # bin folder, arch
+  local demo=$scratch/$2/demo
+  "$root/demo/win/lay_out.sh" "$1" "$demo"
+  cp "$1/box_update_flow.exe" "$demo/"
+  start_box "$demo" --expect "$demo/_tmp_/box_fw.v108.bin" --exit-after-image
+  (cd "$demo" && timeout 180 wine explorer /desktop=flow,1100x760 box_update_flow.exe 4000) &
+  local flow=$!
+  for _ in $(seq 1200); do grep -q '^FLOW' "$demo/flow_result.txt" 2>/dev/null && break; sleep 0.1; done
+  import -window root "$shots/box_update_flow_$2.png" 2>/dev/null || true
+  wait "$flow" || true
+  stop_box || fail "virtual box: the image box_update's script sent does not match"
+  cat "$demo/flow_result.txt" 2>/dev/null || true
+  grep -qx 'FLOW OK' "$demo/flow_result.txt" 2>/dev/null || fail "box_update's update flow ($2)"
+
+  # box_update.exe itself, as the user starts it.
+  rm -rf "$demo/_tmp_"/*.log "$demo/_tmp_"/*.tmp
+  (cd "$demo" && timeout 20 wine explorer /desktop=start,1100x760 box_update.exe) &
+  local start=$!
+  sleep 8
+  import -window root "$shots/box_update_$2.png" 2>/dev/null || fail "no screenshot of box_update"
+  timeout 30 wineserver -k 2>/dev/null || true
+  wait "$start" || true
+}
+
+for arch in $arches; do
+  bin=$root/build/$arch/bin
+  echo "-- $arch: unit tests under Wine"
+  run_unit_tests "$bin"
+  echo "-- $arch: loaders end to end"
+  loaders_e2e "$bin" "$scratch/$arch"
+  echo "-- $arch: box_update"
+  box_update_flow "$bin" "$arch"
+done
+
+echo "screenshots: $shots"
+[ "$failed" = 0 ] && echo "wine stage passed" || echo "wine stage FAILED" >&2
+exit "$failed"

@@ -1,0 +1,112 @@
+// The update window's Win32 view: captions, check states, the RichEdit text
+// area as lines, docking, and the state while a script runs.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "box_update/form_layout.h"
+#include "box_update/win32/form_window_win.h"
+
+namespace box_update {
+namespace {
+
+class FormWindowTest : public ::testing::Test {
+ protected:
+  FormWindow window;
+};
+
+TEST_F(FormWindowTest, StartsAsDesigned) {
+  EXPECT_EQ(window.Caption(Control::Form1), kDesignedTitle);
+  EXPECT_EQ(window.Caption(Control::GrBox_VER), "   firmware version ");
+  EXPECT_EQ(window.Caption(Control::Lab_USB), "USB :   ");
+  EXPECT_TRUE(window.IsChecked(Control::RadBut_V_0));
+  EXPECT_FALSE(window.IsChecked(Control::RadBut_V_1));
+  EXPECT_FALSE(window.IsChecked(Control::But_D));
+  EXPECT_FALSE(IsWindowVisible(window.ControlHandle(Control::RichEdit1)));
+  EXPECT_FALSE(IsWindowVisible(window.ControlHandle(Control::RadBut_V_2)));
+  window.SetCaption(Control::Lab_USB, " - - -");
+  EXPECT_EQ(window.Caption(Control::Lab_USB), " - - -");
+}
+
+TEST_F(FormWindowTest, CheckBoxesAndRadioButtonsFollowClicks) {
+  window.SetVisible(Control::ChBox_1, true);
+  window.SetVisible(Control::RadBut_V_1, true);
+  SendMessageA(window.ControlHandle(Control::ChBox_1), BM_CLICK, 0, 0);
+  SendMessageA(window.ControlHandle(Control::RadBut_V_1), BM_CLICK, 0, 0);
+  EXPECT_TRUE(window.IsChecked(Control::ChBox_1));
+  EXPECT_TRUE(window.IsChecked(Control::RadBut_V_1));
+  EXPECT_FALSE(window.IsChecked(Control::RadBut_V_0));
+}
+
+TEST_F(FormWindowTest, TextAreaLinesAreParagraphs) {
+  window.LoadText("one\r\ntwo\nthree\n");
+  EXPECT_EQ(window.LineCount(), 3);
+  window.AppendLine("");
+  window.AppendLine("four");
+  EXPECT_EQ(window.LineCount(), 5);
+  EXPECT_EQ(window.TextAreaText(), L"one\rtwo\rthree\r\rfour\r");
+  window.DeleteFirstLine();
+  window.DeleteFirstLine();
+  EXPECT_EQ(window.TextAreaText(), L"three\r\rfour\r");
+
+  window.LoadText("no line end");
+  window.AppendLine("added");
+  EXPECT_EQ(window.TextAreaText(), L"no line end\radded\r");
+  EXPECT_EQ(window.LineCount(), 2);
+
+  window.LoadText("");
+  EXPECT_EQ(window.LineCount(), 0);
+  window.DeleteFirstLine();
+  EXPECT_EQ(window.LineCount(), 0);
+  window.AppendLine("x");
+  EXPECT_EQ(window.LineCount(), 1);
+}
+
+TEST_F(FormWindowTest, RichTextIsReadNotShownAsCode) {
+  window.LoadText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  plain\\par second\\par}");
+  // The last \par is the text area's own final paragraph mark.
+  EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond");
+  EXPECT_EQ(window.LineCount(), 2);
+  window.AppendLine("verdict");
+  EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond\rverdict\r");
+}
+
+TEST_F(FormWindowTest, TypingChangesNothing) {
+  window.LoadText("fixed");
+  const HWND text_area = window.ControlHandle(Control::RichEdit1);
+  SendMessageW(text_area, WM_CHAR, L'x', 0);
+  SendMessageW(text_area, WM_CHAR, VK_BACK, 0);
+  SendMessageW(text_area, WM_PASTE, 0, 0);
+  EXPECT_EQ(window.TextAreaText(), L"fixed");
+}
+
+TEST_F(FormWindowTest, DockedTextAreaSpansTheClientWidth) {
+  window.DockTextAreaTop(360);
+  const auto area = [this] {
+    RECT rect{};
+    GetWindowRect(window.ControlHandle(Control::RichEdit1), &rect);
+    MapWindowPoints(nullptr, window.Handle(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  RECT client{};
+  GetClientRect(window.Handle(), &client);
+  EXPECT_EQ(area().left, 0);
+  EXPECT_EQ(area().top, 0);
+  EXPECT_EQ(area().right, client.right);
+  EXPECT_EQ(area().bottom, 360);
+  SetWindowPos(window.Handle(), nullptr, 0, 0, 800, 500, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(window.Handle(), &client);
+  EXPECT_EQ(area().right, client.right);
+}
+
+TEST_F(FormWindowTest, WhileAScriptRunsTheWindowTakesNoInputAndStaysOpen) {
+  window.SetUpdateUnderWay(true);
+  EXPECT_FALSE(IsWindowEnabled(window.Handle()));
+  SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window.Handle()));
+  window.SetUpdateUnderWay(false);
+  EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+}
+
+}  // namespace
+}  // namespace box_update
