@@ -61,43 +61,45 @@ TEST_F(BasicLoaderRun, RepliesAreLoggedRawAndTheGoAheadChangesNothing) {
   EXPECT_EQ(std::string(commands[1].begin(), commands[1].begin() + 10), std::string("WeAct:-\0\0\0", 10));
 }
 
-TEST_F(BasicLoaderRun, FaultsEndTheRunWithoutCompletion) {
-  struct Case {
-    const char* name;
-    Behaviour behaviour;
-    std::size_t received;  // image bytes the box got
-  };
-  Behaviour silent;
-  silent.ack_limit = 1;
-  Behaviour refusing;
-  refusing.refuse_writes = true;
-  Behaviour vanishing;
-  vanishing.vanish_after_blocks = 2;
-  Behaviour garbage;
-  garbage.garbage = true;
-  const Case cases[] = {{"stops acknowledging", silent, 2048},
-                        {"refuses writes", refusing, 0},
-                        {"vanishes", vanishing, 2048},
-                        {"answers garbage", garbage, 1024}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    StartBox({{}}, Expecting(MakeImage("fw.bin", 5000), c.behaviour));
-    RunLoader(kBasicLoader, {"fw.bin"});
+// Each fault leaves the loader waiting for an acknowledge until its 1000
+// passes are up (about 5 s), so the cases run as separate tests.
+struct Fault {
+  const char* name;
+  Behaviour behaviour;
+  std::size_t received;  // image bytes the box got
+};
 
-    const auto load = Lines("HID_Load.log");
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0], "read file \"fw.bin\" L=6025 C_Load=0");
-    EXPECT_TRUE(Marker().empty());
-    const auto results = Results();
-    const std::size_t received = results.empty() ? 0 : results[0].bytes;
-    EXPECT_EQ(received, c.received);
-    if (!results.empty()) {
-      EXPECT_FALSE(results[0].complete);
-    }
-    std::filesystem::remove_all(work_);
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+Fault MakeFault(const char* name, std::size_t received, void (*set)(Behaviour&)) {
+  Fault fault{name, {}, received};
+  set(fault.behaviour);
+  return fault;
+}
+
+class BasicLoaderFault : public BasicLoaderRun, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(BasicLoaderFault, EndsTheRunWithoutCompletion) {
+  StartBox({{}}, Expecting(MakeImage("fw.bin", 5000), GetParam().behaviour));
+  RunLoader(kBasicLoader, {"fw.bin"});
+
+  EXPECT_EQ(Lines("HID_Load.log"), std::vector<std::string>{"read file \"fw.bin\" L=6025 C_Load=0"});
+  EXPECT_TRUE(Marker().empty());
+  const auto results = Results();
+  const std::size_t received = results.empty() ? 0 : results[0].bytes;
+  EXPECT_EQ(received, GetParam().received);
+  if (!results.empty()) {
+    EXPECT_FALSE(results[0].complete);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BasicLoaderFault,
+    ::testing::Values(MakeFault("StopsAcknowledging", 2048, [](Behaviour& b) { b.ack_limit = 1; }),
+                      MakeFault("RefusesWrites", 0, [](Behaviour& b) { b.refuse_writes = true; }),
+                      MakeFault("Vanishes", 2048, [](Behaviour& b) { b.vanish_after_blocks = 2; }),
+                      MakeFault("AnswersGarbage", 1024, [](Behaviour& b) { b.garbage = true; })),
+    [](const ::testing::TestParamInfo<Fault>& param) { return std::string(param.param.name); });
 
 TEST_F(BasicLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
   struct Case {
