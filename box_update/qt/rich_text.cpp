@@ -33,7 +33,10 @@ QString FromEightBit(const std::string& bytes) {
 
 void LoadInto(QTextDocument& document, const std::string& bytes) {
   if (!rtf::IsRtf(bytes)) {
-    document.setPlainText(FromEightBit(bytes));
+    QString text = FromEightBit(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    document.setPlainText(text);
     return;
   }
   document.clear();

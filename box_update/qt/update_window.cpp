@@ -65,6 +65,28 @@ QWidget* MakeControl(Control control, QWidget* parent) {
   return nullptr;
 }
 
+// The controls' names in the window's layout, kept as object names so that
+// tests and accessibility tools find each control.
+const char* ControlName(Control control) {
+  switch (control) {
+    case Control::Form1: return "Form1";
+    case Control::Lab_USB: return "Lab_USB";
+    case Control::Lab_4: return "Lab_4";
+    case Control::Label2: return "Label2";
+    case Control::Lab_OK_4: return "Lab_OK_4";
+    case Control::ListBox1: return "ListBox1";
+    case Control::RichEdit1: return "RichEdit1";
+    case Control::But_D: return "But_D";
+    case Control::ChBox_1: return "ChBox_1";
+    case Control::ChBox_B: return "ChBox_B";
+    case Control::GrBox_VER: return "GrBox_VER";
+    case Control::RadBut_V_0: return "RadBut_V_0";
+    case Control::RadBut_V_1: return "RadBut_V_1";
+    case Control::RadBut_V_2: return "RadBut_V_2";
+  }
+  return "";
+}
+
 bool IsTypedCharacter(const QKeyEvent& event) {
   const QString text = event.text();
   return text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F &&
@@ -89,6 +111,7 @@ void UpdateWindow::BuildControls() {
   for (const ControlLayout& layout : kFormLayout) {
     if (layout.control == Control::Form1) {
       widgets_[Control::Form1] = this;
+      setObjectName(QString::fromLatin1(ControlName(Control::Form1)));
       setWindowTitle(QString::fromLatin1(layout.caption));
       setFont(WindowFont(layout.font_px));
       move(layout.left, layout.top);
@@ -97,6 +120,7 @@ void UpdateWindow::BuildControls() {
     }
     QWidget* widget = MakeControl(layout.control, Widget(layout.parent));
     widgets_[layout.control] = widget;
+    widget->setObjectName(QString::fromLatin1(ControlName(layout.control)));
     widget->setGeometry(layout.left, layout.top, layout.width, layout.height);
     if (layout.font_px > 0) widget->setFont(WindowFont(layout.font_px));
     SetCaption(layout.control, layout.caption);
@@ -113,6 +137,7 @@ void UpdateWindow::BuildControls() {
 
   // Shows that an update is under way; it takes the hidden DONE button's place.
   busy_ = new QProgressBar(this);
+  busy_->setObjectName(QStringLiteral("UpdateUnderWay"));
   busy_->setRange(0, 0);
   busy_->setGeometry(264, 384, 123, 24);
   busy_->setToolTip(QStringLiteral("Update under way"));

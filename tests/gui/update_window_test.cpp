@@ -1,0 +1,140 @@
+// The Qt window as the logic's view, and the script runner, on Qt's offscreen
+// platform (no display needed).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <fstream>
+
+#include "box_update/form_layout.h"
+#include "box_update/qt/process_runner_qt.h"
+#include "box_update/qt/update_window.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using box_update::Control;
+using box_update::qt::UpdateWindow;
+
+const char* Name(Control control) {
+  switch (control) {
+    case Control::Lab_USB: return "Lab_USB";
+    case Control::Lab_4: return "Lab_4";
+    case Control::Label2: return "Label2";
+    case Control::Lab_OK_4: return "Lab_OK_4";
+    case Control::ListBox1: return "ListBox1";
+    case Control::RichEdit1: return "RichEdit1";
+    case Control::But_D: return "But_D";
+    case Control::ChBox_1: return "ChBox_1";
+    case Control::ChBox_B: return "ChBox_B";
+    case Control::GrBox_VER: return "GrBox_VER";
+    case Control::RadBut_V_0: return "RadBut_V_0";
+    case Control::RadBut_V_1: return "RadBut_V_1";
+    case Control::RadBut_V_2: return "RadBut_V_2";
+    case Control::Form1: return "Form1";
+  }
+  return "";
+}
+
+TEST(UpdateWindow, BuildsTheDesignedLayout) {
+  UpdateWindow window;
+  EXPECT_EQ(window.Caption(Control::Form1), box_update::kDesignedTitle);
+  EXPECT_EQ(window.pos(), QPoint(421, 252));
+  for (const auto& layout : box_update::kFormLayout) {
+    if (layout.control == Control::Form1) continue;
+    SCOPED_TRACE(Name(layout.control));
+    const auto* widget = window.findChild<QWidget*>(Name(layout.control));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(layout.left, layout.top, layout.width, layout.height));
+    EXPECT_EQ(widget->isVisibleTo(&window), layout.visible);
+    EXPECT_EQ(window.IsChecked(layout.control), layout.checked);
+    if (layout.control != Control::RichEdit1 && layout.control != Control::ListBox1) {
+      EXPECT_EQ(window.Caption(layout.control), layout.caption);
+    }
+    if (layout.font_px > 0) {
+      EXPECT_EQ(widget->font().pixelSize(), layout.font_px);
+    }
+  }
+  EXPECT_EQ(window.findChild<QWidget*>("RadBut_V_1")->parentWidget(),
+            window.findChild<QWidget*>("GrBox_VER"));
+}
+
+TEST(UpdateWindow, TextAreaLinesAreParagraphs) {
+  UpdateWindow window;
+  window.LoadText("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\b one\\b0\\par two\\line still two\\par three\\par}");
+  EXPECT_EQ(window.LineCount(), 3);
+  window.AppendLine(" verdict");
+  EXPECT_EQ(window.LineCount(), 4);
+  window.DeleteFirstLine();
+  window.DeleteFirstLine();
+  const auto* area = window.findChild<QTextEdit*>("RichEdit1");
+  EXPECT_EQ(area->toPlainText(), QString("three\n verdict"));
+  for (int i = 0; i < 5; ++i) window.DeleteFirstLine();  // more than there are
+  EXPECT_EQ(window.LineCount(), 0);
+  window.AppendLine("first");
+  EXPECT_EQ(area->toPlainText(), QString("first"));
+}
+
+TEST(UpdateWindow, PlainTextAndFontSize) {
+  UpdateWindow window;
+  window.LoadText("Gr\xfc\xdf" "e\r\nzwei");  // Latin-1, not UTF-8
+  window.SetTextFontSize(19);
+  const auto* area = window.findChild<QTextEdit*>("RichEdit1");
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8("Grüße\nzwei"));
+  EXPECT_EQ(area->document()->defaultFont().pointSize(), 19);
+}
+
+TEST(UpdateWindow, DockedTextAreaFollowsTheWidth) {
+  UpdateWindow window;
+  window.show();
+  window.DockTextAreaTop(360);
+  window.resize(800, 500);
+  const auto* area = window.findChild<QTextEdit*>("RichEdit1");
+  EXPECT_EQ(area->geometry(), QRect(0, 0, 800, 360));
+}
+
+TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosing) {
+  UpdateWindow window;
+  window.SetUpdateUnderWay(true);
+  EXPECT_FALSE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
+  EXPECT_FALSE(window.findChild<QWidget*>("But_D")->isEnabled());
+  EXPECT_TRUE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));
+  QCloseEvent refused;
+  QApplication::sendEvent(&window, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+
+  window.SetUpdateUnderWay(false);
+  EXPECT_TRUE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
+  EXPECT_FALSE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));
+  QCloseEvent accepted;
+  QApplication::sendEvent(&window, &accepted);
+  EXPECT_TRUE(accepted.isAccepted());
+}
+
+// The script can only finish once the event loop has run while Run waited:
+// a timer posted before Run creates the file the script waits for.
+TEST(QtProcessRunner, RunsTheScriptInItsFolderWhileTheLoopRuns) {
+  testing_support::TempFolder folder(false);
+  testing_support::WriteFile(folder.path() / "_load_2_tmp.bat",
+                             "n=0\n"
+                             "while [ ! -e go ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
+                             "[ -e go ] && pwd > result\n");
+  QTimer::singleShot(0, [&] { testing_support::WriteFile(folder.path() / "go", ""); });
+  box_update::qt::QtProcessRunner runner;
+  EXPECT_TRUE(runner.Run({"_load_2_tmp.bat", folder.path(), true, true}));
+  EXPECT_EQ(testing_support::ReadFile(folder.path() / "result"),
+            std::filesystem::canonical(folder.path()).string() + "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
