@@ -71,7 +71,10 @@ bool UdevSource::Start(TUsbClass& monitor) {
   announcer_.Attach(monitor);
   udev_ = udev_new();
   if (udev_ == nullptr) return false;
-  monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+  // Without a udev daemon (a container, a minimal system) the kernel's own
+  // events still tell of every device; udev's carry its properties as well.
+  const bool daemon = std::filesystem::exists("/run/udev/control");
+  monitor_ = udev_monitor_new_from_netlink(udev_, daemon ? "udev" : "kernel");
   if (monitor_ == nullptr ||
       udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device") < 0 ||
       udev_monitor_enable_receiving(monitor_) < 0) {
@@ -129,6 +132,10 @@ void UdevSource::ReadEvents() {
     if (action == nullptr || devpath == nullptr) continue;
     const std::string what = action;
     if (what == "add") {
+      Remember(device.get());
+    } else if (what == "bind") {
+      // Bound once its interfaces have their drivers: the HID library can
+      // reach the device from now on, as it can on Windows at the arrival.
       Remember(device.get());
       announcer_.Arrival(present_[devpath]);
     } else if (what == "remove") {

@@ -1,7 +1,9 @@
 // Where box_update hears of USB devices on Linux, inside the Qt event loop:
 //
 // - UdevSource: udev's monitor of the "usb" subsystem ("usb_device" only),
-//   read when its socket is readable (QSocketNotifier).
+//   read when its socket is readable (QSocketNotifier). A device arrives when
+//   it is bound (its interfaces, the HID one included, are set up by then)
+//   and leaves when it is removed.
 // - VirtualBoxSource: the virtual control box's event file
 //   `_tmp_/virtual_box.events` ("arrive <id> <pid> <product>" / "leave <id>
 //   <pid>", appended by the box), polled every kPollMs. Lines are announced
