@@ -16,6 +16,35 @@ bool WinsockReady() {
   return ready;
 }
 
+// Windows answers a connection refused on loopback only after retrying for
+// about two seconds; a missing box must not stall every scan that long.
+constexpr long kConnectWaitMs = 100;
+
+bool ConnectBounded(SOCKET socket, const sockaddr_in& address) {
+  u_long nonblocking = 1;
+  if (ioctlsocket(socket, FIONBIO, &nonblocking) != 0) return false;
+  if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      WSAGetLastError() != WSAEWOULDBLOCK) {
+    return false;
+  }
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(socket, &writable);
+  FD_SET(socket, &failed);
+  timeval wait{0, kConnectWaitMs * 1000};
+  if (select(0, nullptr, &writable, &failed, &wait) != 1 || !FD_ISSET(socket, &writable)) return false;
+  int error = 0;
+  int length = sizeof error;
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
+      error != 0) {
+    return false;
+  }
+  nonblocking = 0;
+  return ioctlsocket(socket, FIONBIO, &nonblocking) == 0;
+}
+
 }  // namespace
 
 struct LoopbackClient::Handle {
@@ -37,9 +66,7 @@ std::unique_ptr<LoopbackClient> LoopbackClient::Connect(std::uint16_t port, int 
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(handle->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    return nullptr;
-  }
+  if (!ConnectBounded(handle->socket, address)) return nullptr;
   const BOOL on = TRUE;
   setsockopt(handle->socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   const DWORD timeout = static_cast<DWORD>(timeout_ms);
