@@ -1,7 +1,9 @@
 #include "loader_common/append_log.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 namespace loader {
 namespace {
@@ -17,9 +19,16 @@ void AppendLogLine(const std::filesystem::path& file, std::string_view text) {
   // cannot be opened (read-only, locked) makes it fail, and the line is lost.
   std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.string().c_str(), "ab"));
   if (!out) return;
-  std::fwrite(text.data(), 1, text.size(), out.get());
-  std::fputc('\n', out.get());
-  std::fflush(out.get());
+  std::error_code size_error;
+  const std::uintmax_t before = std::filesystem::file_size(file, size_error);
+  const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+                       std::fputc('\n', out.get()) != EOF && std::fflush(out.get()) == 0;
+  if (written || size_error) return;
+  // A full disk can take part of a line: take it back, so that a reader
+  // never meets half a line and the lines before it stay as they were.
+  out.reset();
+  std::error_code ignored;
+  std::filesystem::resize_file(file, before, ignored);
 }
 
 }  // namespace loader

@@ -1,0 +1,262 @@
+// Faults a user can meet in the update window: its folder or files missing,
+// scripts that run nothing, stop short or never end, loaders whose logs are
+// missing or cut short. The window's logic runs over the real file system and
+// starts real scripts with /bin/sh, as the program does; the device arrives
+// and leaves as notifications.
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+
+#include "box_update/form_layout.h"
+#include "box_update/local_time_format.h"
+#include "box_update/memory_registry.h"
+#include "box_update/text_lines.h"
+#include "box_update/unit1.h"
+#include "tests/faults/fault_fixture.h"
+#include "tests/support/fake_hid.h"
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+using box_update::Control;
+
+class RecordingView final : public box_update::UpdateView {
+ public:
+  RecordingView() {
+    for (const auto& c : box_update::kFormLayout) {
+      captions[c.control] = c.caption;
+      visible[c.control] = c.visible;
+      checked[c.control] = c.checked;
+    }
+  }
+  std::string Caption(Control control) const override { return captions.at(control); }
+  void SetCaption(Control control, const std::string& text) override { captions[control] = text; }
+  void SetVisible(Control control, bool shown) override { visible[control] = shown; }
+  bool IsChecked(Control control) const override { return checked.at(control); }
+  void SetFocus(Control) override {}
+  void LoadText(const std::string& content) override { lines = box_update::SplitLines(content); }
+  void AppendLine(const std::string& text) override { lines.push_back(text); }
+  void DeleteFirstLine() override {
+    if (!lines.empty()) lines.erase(lines.begin());
+  }
+  int LineCount() const override { return static_cast<int>(lines.size()); }
+  void SetTextFontSize(int) override {}
+  void DockTextAreaTop(int) override {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void SetUpdateUnderWay(bool) override {}
+
+  std::map<Control, std::string> captions;
+  std::map<Control, bool> visible;
+  std::map<Control, bool> checked;
+  std::vector<std::string> lines;
+  std::vector<std::string> messages;
+  std::vector<std::string> errors;
+};
+
+// Runs the script with /bin/sh in its folder, as the program's runner does. A
+// script still running at `limit` is killed, as the user would end it.
+class ShellRunner final : public box_update::ProcessRunner {
+ public:
+  bool Run(const box_update::ProcessRequest& request) override {
+    auto child = Child::Start("/bin/sh", {request.script.string()}, request.working_folder);
+    if (!child) return false;
+    const auto start = std::chrono::steady_clock::now();
+    ended_by_itself = child->Wait(limit).has_value();
+    took = std::chrono::steady_clock::now() - start;
+    return true;
+  }
+  std::chrono::milliseconds limit{kRunLimit};
+  bool ended_by_itself = false;
+  std::chrono::steady_clock::duration took{};
+};
+
+class NoSource final : public box_update::DeviceChangeSource {
+ public:
+  void Attach(box_update::TUsbClass&) override {}
+};
+
+class FixedTime final : public box_update::LocalTimeFormat {
+ public:
+  box_update::LocalDateTime ToLocal(std::chrono::system_clock::time_point) const override {
+    return {2026, 12, 16, 10, 0, 0};
+  }
+  std::string ShortDate(const box_update::LocalDateTime&) const override { return "16.12.2026"; }
+  std::string LongTime(const box_update::LocalDateTime&) const override { return "10:00:00"; }
+};
+
+class UpdateFaults : public FaultStage {
+ protected:
+  void SetUp() override {
+    FaultStage::SetUp();
+    previous_ = fs::current_path();
+    start_ = root_ / "start";
+    tmp_ = start_ / "_tmp_";
+    fs::create_directories(tmp_);
+    fs::current_path(start_);
+    NewWindow();
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    FaultStage::TearDown();
+  }
+
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(tmp_ / name, std::ios::binary) << text;
+  }
+
+  // A script whose second line names the image, then the given commands.
+  void WriteScript(const std::string& name, const std::string& commands) const {
+    Write(name, ": update script\n: \"fw.rev2.bin\"\n" + commands + "\n");
+  }
+
+  void WriteWindowFiles() const {
+    WriteScript(box_update::kMainScript, "");
+    Write("D1.txt", "Connect the box.\r\n");
+    Write("D3.txt", "Press the button on the box.\r\nWait.\r\n\r\nThe box restarts.\r\n\r\nDone.\r\n");
+  }
+
+  // Start, DONE, the bootloader arrives (the script runs), then it leaves.
+  void RunUpdate(const std::string& product) {
+    hid_.AddDevice(hid::kProductIdA, product);
+    form_->FormCreate();
+    form_->FormActivate();
+    form_->But_DClick();
+    form_->UsbChange(true, "@input.inf,%hid.devicedesc%;USB Input Device", "", "");
+    form_->UsbChange(false, "", "", "");
+  }
+
+  // A window as the program creates it, over fresh ports.
+  void NewWindow() {
+    view_ = RecordingView();
+    hid_ = testing_support::FakeHid();
+    form_ = std::make_unique<box_update::TForm1>(
+        box_update::FormPorts{view_, files_, runner_, hid_, registry_, source_, time_});
+  }
+
+  std::string Verdict() const {
+    for (const auto& line : view_.lines) {
+      if (line.find("-??") != std::string::npos || line.find("-ok") != std::string::npos) return line;
+    }
+    return {};
+  }
+
+  fs::path previous_, start_, tmp_;
+  RecordingView view_;
+  box_update::StdFileSystem files_;
+  ShellRunner runner_;
+  testing_support::FakeHid hid_;
+  box_update::MemoryRegistry registry_;
+  NoSource source_;
+  FixedTime time_;
+  std::unique_ptr<box_update::TForm1> form_;
+};
+
+// Missing or short files stop the window's step at hand with a shown error;
+// the window stays usable and nothing crashes.
+TEST_F(UpdateFaults, MissingWindowFilesShowAnErrorAndStopOnlyTheirStep) {
+  struct Case {
+    const char* fault;
+    const char* remove;            // file (or folder) taken away
+    const char* script_content;    // replaces the main script when set
+    bool text_shown;               // the text area visible after activation
+    bool done_fails;               // pressing DONE shows an error
+  };
+  const Case cases[] = {
+      {"script missing", box_update::kMainScript, nullptr, false, false},
+      {"script with one line", nullptr, "flash_loader \"fw.bin\"\n", false, false},
+      {"D1.txt missing", "D1.txt", nullptr, false, false},
+      {"D3.txt missing", "D3.txt", nullptr, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TearDown();
+    SetUp();
+    WriteWindowFiles();
+    if (c.remove) fs::remove(tmp_ / c.remove);
+    if (c.script_content) Write(box_update::kMainScript, c.script_content);
+
+    form_->FormCreate();
+    EXPECT_TRUE(view_.errors.empty());
+    form_->FormActivate();
+    EXPECT_EQ(view_.errors.size(), c.text_shown ? 0u : 1u);
+    EXPECT_EQ(view_.visible[Control::RichEdit1], c.text_shown);
+    form_->But_DClick();
+    EXPECT_EQ(view_.errors.size(), (c.text_shown ? 0u : 1u) + (c.done_fails ? 1u : 0u));
+    EXPECT_EQ(form_->Bat_Armed, box_update::kMainScript);
+    EXPECT_FALSE(view_.visible[Control::But_D]);
+  }
+}
+
+TEST_F(UpdateFaults, MissingTmpFolderShowsAnErrorAndTheWindowIgnoresDevices) {
+  fs::remove_all(tmp_);
+  form_->FormCreate();
+  ASSERT_EQ(view_.errors.size(), 1u);
+  EXPECT_EQ(form_->Usb_Mon, nullptr);
+  EXPECT_EQ(view_.captions[Control::Form1], box_update::kDesignedTitle);
+  form_->FormActivate();
+  EXPECT_EQ(view_.errors.size(), 2u);
+  EXPECT_EQ(fs::current_path(), start_);
+}
+
+// Scripts that run nothing, leave logs cut short, or never end: the update
+// ends, and the removal that follows gives a failed verdict, never success.
+TEST_F(UpdateFaults, ScriptsThatFailGiveAFailedVerdict) {
+  const std::string flash = "\"" + kFlashLoader.string() + "\"";
+  const std::string basic = "\"" + kBasicLoader.string() + "\"";
+  struct Case {
+    const char* fault;
+    const char* product;  // picks the script
+    bool version_1;       // the version "-1" chosen: one image, judged from the log alone
+    const char* script;
+    std::string commands;
+    std::vector<std::string> box_options;  // the virtual box runs when not empty
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {"tmp files missing", "F HID Bootloader", false, box_update::kMainScript, "exit 0", {},
+       " Y-?? ;"},
+      {"loader logs missing", "F HID-2 Bootloader", false, "_load_2-2_tmp.bat", "exit 0", {},
+       "firmware: Y-??; T-??; "},
+      {"loader log cut short", "KAVORIN #1", false, "_load_3_tmp.bat",
+       "printf 'read file \"fw.bin\" L=4025 C_Load=0\\nSTOP_LO' > HID_Load.log", {},
+       "firmware: Y-??; T-??; "},
+      {"device vanishes under the real loader", "KAVORIN #1", true, "1_load_3_tmp.bat",
+       basic + " fw.bin", {"--vanish-after", "2"}, "firmware: Y-??; "},
+      {"script never ends, loader never ran", "F HID-2 Bootloader", false, "_load_2-2_tmp.bat",
+       "exec sleep 600", {}, "firmware: Y-??; T-??; "},
+      // Killed after its loader finished: the logs tell, and they say success.
+      {"script never ends after its loader", "F HID-2 Bootloader", true, "1_load_2-2_tmp.bat",
+       flash + " fw.bin; exec sleep 600", {"--run-ms", "60000"},
+       "firmware: Y-ok ; Update successfully completed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TearDown();
+    SetUp();
+    if (c.version_1) {
+      view_.checked[Control::RadBut_V_0] = false;
+      view_.checked[Control::RadBut_V_1] = true;
+      WriteScript("1_load_2_tmp.bat", "");
+    }
+    const bool hangs = std::string(c.fault).find("never ends") != std::string::npos;
+    runner_.limit = hangs ? std::chrono::seconds(10) : std::chrono::milliseconds(kRunLimit);
+    WriteWindowFiles();
+    MakeImage(tmp_ / "fw.bin", 20000);
+    WriteScript(c.script, c.commands);
+    if (!c.box_options.empty()) StartBox(c.box_options);
+
+    RunUpdate(c.product);
+    StopBox();
+    EXPECT_TRUE(view_.errors.empty()) << view_.errors.front();
+    EXPECT_FALSE(form_->Run_Flag);
+    EXPECT_EQ(runner_.ended_by_itself, !hangs);
+    const std::string verdict = Verdict();
+    EXPECT_EQ(verdict.rfind(c.verdict, 0), 0u) << verdict;
+  }
+}
+
+}  // namespace
+}  // namespace faults
