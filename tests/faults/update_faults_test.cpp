@@ -255,6 +255,12 @@ TEST_F(UpdateFaults, ScriptsThatFailGiveAFailedVerdict) {
     EXPECT_EQ(runner_.ended_by_itself, !hangs);
     const std::string verdict = Verdict();
     EXPECT_EQ(verdict.rfind(c.verdict, 0), 0u) << verdict;
+    // A failed update keeps every log for whoever looks into it; a good one
+    // clears them away.
+    const bool failed = verdict.find("-??") != std::string::npos;
+    if (c.commands.find("HID_Load.log") != std::string::npos || !c.box_options.empty()) {
+      EXPECT_EQ(fs::exists(tmp_ / "HID_Load.log"), failed);
+    }
   }
 }
 
