@@ -8,10 +8,14 @@
 #   rss       peak resident memory (goal <= image size + 8 MB)
 #   paced     image throughput with the box accepting one 64-byte report per ms, as a
 #             full-speed HID endpoint does (limit 64 000 B/s), first to last report
-# Usage: bench/run_loader_bench.sh [build folder]   (default build/bench, built Release)
+# Each case runs REPEAT times (default 3); the table shows the run with the
+# least wall time, and the paced run with the highest throughput, since a
+# shared machine only ever adds delay.
+# Usage: [REPEAT=n] bench/run_loader_bench.sh [build folder]   (default build/bench, built Release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
+repeat=${REPEAT:-3}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOX_BUILD_TESTS=OFF \
   -DBOX_BUILD_GUI=OFF >/dev/null
@@ -26,6 +30,7 @@ trap 'rm -rf "$scratch"' EXIT
 run_case() {
   local loader=$1 size=$2 pace=$3
   local dir=$scratch/$loader-$size-$pace
+  rm -rf "$dir"
   mkdir -p "$dir/work"
   head -c "$size" /dev/urandom >"$dir/work/fw.bin"
   "$bin/virtual_box" --port 0 --port-file "$dir/port" --expect "$dir/work/fw.bin" \
@@ -48,8 +53,11 @@ printf '%-19s %6s %8s %8s %6s %9s %8s %5s %7s %7s %-19s %9s %6s\n' loader image 
   ratio oversleep work_ms cpu% rss_MB goal_MB result paced_B/s of_64k
 for loader in flash_loader flash_loader_basic; do
   for size in 1024 65536 1048576; do
-    read -r wall user sys rss asked slept bytes _ verdict < <(run_case "$loader" "$size" 0)
-    read -r _ _ _ _ _ _ pbytes pus pverdict < <(run_case "$loader" "$size" 1)
+    best=$(for _ in $(seq "$repeat"); do run_case "$loader" "$size" 0; done | sort -n -k1,1 | head -n1)
+    read -r wall user sys rss asked slept bytes _ verdict <<<"$best"
+    # Highest throughput: fewest microseconds for the same bytes.
+    best=$(for _ in $(seq "$repeat"); do run_case "$loader" "$size" 1; done | sort -n -k8,8 | head -n1)
+    read -r _ _ _ _ _ _ pbytes pus pverdict <<<"$best"
     awk -v l="$loader" -v s="$size" -v w="$wall" -v u="$user" -v y="$sys" -v r="$rss" \
         -v a="$asked" -v z="$slept" -v b="$bytes" -v v="$verdict" -v pb="$pbytes" -v pu="$pus" \
         -v pv="$pverdict" 'BEGIN {
