@@ -131,6 +131,8 @@ TEST_F(VirtualBoxTest, VanishedDeviceNeverComesBack) {
   EXPECT_FALSE(Written(id, 1));
   box_->Tick(now_ + std::chrono::hours(1));
   EXPECT_TRUE(Scan(0x572A).empty());
+  // The presence a watcher can poll: two changes (arrival, removal), none present.
+  EXPECT_EQ(box_->Handle({'P'}, now_)->bytes, (std::vector<std::uint8_t>{'P', 2, 0, 0, 0, 0}));
   ASSERT_EQ(box_->results().size(), 1u);
   EXPECT_EQ(Verdict(box_->results()[0]), "unchecked");
   EXPECT_FALSE(box_->results()[0].complete);
