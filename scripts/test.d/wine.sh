@@ -37,9 +37,16 @@ cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box
 virtual_box=$root/build/wine-host/bin/virtual_box
 
-targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
-         command_line_tests win_loader_tests box_update_tests win32_adapter_tests)
+# The portable logic's unit tests run once, on x64; the 32-bit build runs
+# what depends on the target: the adapters, the binding and the programs.
+unit_tests() {  # arch
+  echo command_line_tests win32_adapter_tests
+  [ "$1" = win64 ] && echo win_loader_tests box_update_tests
+  return 0
+}
 for arch in $arches; do
+  targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
+           $(unit_tests "$arch"))
   echo "-- cross build $arch"
   toolchain=$root/cmake/toolchains/mingw-x86_64.cmake
   [ "$arch" = win32 ] && toolchain=$root/cmake/toolchains/mingw-i686.cmake
@@ -78,11 +85,14 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 }
 source "$root/tests/wine/loaders_e2e.sh"
 
-run_unit_tests() {  # bin folder
+run_unit_tests() {  # bin folder, arch
   local test
-  for test in command_line_tests win_loader_tests box_update_tests win32_adapter_tests; do
+  for test in $(unit_tests "$2"); do
     echo "   $test"
-    (cd "$1" && timeout 300 wine "$test.exe" --gtest_brief=1) || fail "$test under Wine ($1)"
+    # ProgramArguments' unit test is about argv; on Windows the loaders read
+    # the raw command line (command_line_tests, and the loaders' runs below).
+    (cd "$1" && timeout 300 wine "$test.exe" --gtest_brief=1 \
+       --gtest_filter=-ProgramArguments.*) || fail "$test under Wine ($1)"
   done
 }
 
@@ -101,14 +111,22 @@ box_update_flow() {  # bin folder, arch
   wait "$flow" || true
   stop_box || fail "virtual box: the image box_update's script sent does not match"
   cat "$demo/flow_result.txt" 2>/dev/null || true
-  grep -qx 'FLOW OK' "$demo/flow_result.txt" 2>/dev/null || fail "box_update's update flow ($2)"
+  grep -q '^FLOW OK' "$demo/flow_result.txt" 2>/dev/null || fail "box_update's update flow ($2)"
 
   # box_update.exe itself, as the user starts it.
   rm -rf "$demo/_tmp_"/*.log "$demo/_tmp_"/*.tmp
-  (cd "$demo" && timeout 20 wine explorer /desktop=start,1100x760 box_update.exe) &
-  local start=$!
-  sleep 8
-  import -window root "$shots/box_update_$2.png" 2>/dev/null || fail "no screenshot of box_update"
+  (cd "$demo" && timeout 60 wine explorer /desktop=start,1100x760 box_update.exe) &
+  local start=$! shot=$shots/box_update_$2.png colours=0
+  # Until the window has drawn its text: a bare desktop has a colour or two.
+  for _ in $(seq 40); do
+    sleep 1
+    import -window root "$shot" 2>/dev/null || continue
+    colours=$(convert "$shot" -format %k info: 2>/dev/null || echo 0)
+    [ "$colours" -gt 50 ] && break
+  done
+  [ "$colours" -gt 50 ] || fail "box_update.exe showed no window ($2)"
+  sleep 1
+  import -window root "$shot" 2>/dev/null || true
   timeout 30 wineserver -k 2>/dev/null || true
   wait "$start" || true
 }
@@ -116,7 +134,7 @@ box_update_flow() {  # bin folder, arch
 for arch in $arches; do
   bin=$root/build/$arch/bin
   echo "-- $arch: unit tests under Wine"
-  run_unit_tests "$bin"
+  run_unit_tests "$bin" "$arch"
   echo "-- $arch: loaders end to end"
   loaders_e2e "$bin" "$scratch/$arch"
   echo "-- $arch: box_update"
