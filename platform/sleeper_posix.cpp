@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -5,7 +7,9 @@
 
 namespace platform {
 
-SystemSleeper::SystemSleeper() = default;
+// The kernel may stretch a sleep by the thread's timer slack (50 us by
+// default), which adds up over the thousands of short sleeps of a transfer.
+SystemSleeper::SystemSleeper() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 SystemSleeper::~SystemSleeper() = default;
 
 void SystemSleeper::SleepMs(int milliseconds) {
