@@ -60,10 +60,10 @@ std::vector<std::string> FaultStage::StopBox() {
 }
 
 void FaultStage::RunLoader(const fs::path& program, const std::vector<std::string>& args,
-                           std::optional<RunAs> user) {
-  const Outcome outcome = faults::Run(program, args, work_, kRunLimit, user);
-  ASSERT_TRUE(outcome.exit_code) << program.filename() << " still ran after " << kRunLimit.count()
-                                 << " s";
+                           std::optional<RunAs> user, std::chrono::milliseconds limit) {
+  const Outcome outcome = faults::Run(program, args, work_, limit, user);
+  ASSERT_TRUE(outcome.exit_code) << program.filename() << " still ran after " << limit.count()
+                                 << " ms";
   EXPECT_EQ(*outcome.exit_code, 0) << program.filename();
 }
 

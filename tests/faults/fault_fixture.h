@@ -39,7 +39,8 @@ class FaultStage : public ::testing::Test {
   // Runs a loader in `work` (as `user` when given) and checks that it ended
   // by itself, with exit code 0, within the limit.
   void RunLoader(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 std::optional<RunAs> user = std::nullopt);
+                 std::optional<RunAs> user = std::nullopt,
+                 std::chrono::milliseconds limit = kRunLimit);
 
   void MakeImage(const std::filesystem::path& file, std::size_t size);
   std::string Read(const std::filesystem::path& file) const;

@@ -51,9 +51,10 @@ class LoaderFaults : public FaultStage {
 
 // The flash loader keeps trying a stalled transfer on every pass: 104 blocks
 // of 25 failed writes and 5 ms each, for 1000 passes, which is some ten
-// minutes before its pass limit ends the run. Those runs are left to a long
-// session (BOX_LONG_FAULTS=1); the short one covers the same faults with the
-// basic loader and with the flash loader's commands.
+// minutes before its pass limit ends the run (twelve on a busy machine).
+// Those runs are left to a long session (BOX_LONG_FAULTS=1, with a time-out of
+// an hour for this test); the short one covers the same faults with the basic
+// loader and with the flash loader's commands.
 bool LongFaultsWanted() {
   const char* wanted = std::getenv("BOX_LONG_FAULTS");
   return wanted != nullptr && std::string(wanted) == "1";
@@ -91,7 +92,8 @@ TEST_F(LoaderFaults, DeviceFaultsEndTheRunWithTheirRecord) {
     Fresh();
     MakeImage(work_ / "fw.bin", kImage);
     StartBox(c.box_options, work_ / "fw.bin");
-    RunLoader(c.loader->program, c.args);
+    RunLoader(c.loader->program, c.args, std::nullopt,
+              c.takes_long ? std::chrono::minutes(30) : std::chrono::milliseconds(kRunLimit));
     const auto results = StopBox();
 
     ExpectConnectionLines();
