@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,9 +19,13 @@
 
 namespace {
 
+// Said in a message box, and on the standard error too when the program was
+// started from a console that keeps one.
 void Refuse(const std::string& why) {
-  MessageBoxA(nullptr, ("box_update cannot start: " + why).c_str(), "box_update",
-              MB_OK | MB_ICONERROR);
+  const std::string text = "box_update cannot start: " + why;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  MessageBoxA(nullptr, text.c_str(), "box_update", MB_OK | MB_ICONERROR);
 }
 
 // The library is bound by absolute path from _tmp_ beside the program, never

@@ -131,6 +131,20 @@ box_update_flow() {  # bin folder, arch
   wait "$start" || true
 }
 
+# box_update without _tmp_\HIDcontrol.dll beside it refuses to start, naming
+# it, even when the working folder has a _tmp_ with one (the message box
+# stays open until the time limit).
+box_update_refuses() {  # bin folder, arch
+  local where=$scratch/$2/refuse
+  mkdir -p "$where/program/_tmp_" "$where/work/_tmp_"
+  cp "$1/box_update.exe" "$where/program/"
+  cp "$1/HIDcontrol.dll" "$where/work/_tmp_/"
+  (cd "$where/work" && timeout 15 wine ../program/box_update.exe 2> "$where/err.txt") || true
+  timeout 30 wineserver -k 2>/dev/null || true
+  grep -q 'cannot start: .*program\\_tmp_\\HIDcontrol.dll' "$where/err.txt" ||
+    fail "box_update without its library must refuse to start naming it ($2): $(cat "$where/err.txt")"
+}
+
 for arch in $arches; do
   bin=$root/build/$arch/bin
   echo "-- $arch: unit tests under Wine"
@@ -139,6 +153,7 @@ for arch in $arches; do
   loaders_e2e "$bin" "$scratch/$arch"
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
+  box_update_refuses "$bin" "$arch"
 done
 
 echo "screenshots: $shots"

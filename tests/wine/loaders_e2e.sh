@@ -29,12 +29,15 @@ loaders_e2e() {
   stop_box || fail "virtual box: flash_loader_basic's image does not match"
   grep -q 'Flash Done !' "$work/HID_Load.tmp" || fail "flash_loader_basic wrote no marker in ..\\"
 
-  # Without its library a loader does not start, and says what is missing.
-  mkdir -p "$work/bare"
+  # Without its library beside it a loader does not start, and says what is
+  # missing; one in the working folder is never taken instead.
+  mkdir -p "$work/bare" "$work/elsewhere"
   cp "$bin/flash_loader.exe" "$work/bare/"
+  cp "$bin/HIDcontrol.dll" "$work/elsewhere/"
   local status=0
-  (cd "$work/bare" && timeout 120 wine flash_loader.exe E5 > out.txt 2>&1) || status=$?
-  [ "$status" != 0 ] && grep -q 'HIDcontrol.dll' "$work/bare/out.txt" ||
+  (cd "$work/elsewhere" && timeout 120 wine ../bare/flash_loader.exe E5 > out.txt 2>&1) ||
+    status=$?
+  [ "$status" != 0 ] && grep -q 'HIDcontrol.dll' "$work/elsewhere/out.txt" ||
     fail "a loader without HIDcontrol.dll must refuse to start naming it (status $status)"
-  [ ! -e "$work/bare/HID_Send.log" ] || fail "a loader without its library wrote a log"
+  [ ! -e "$work/elsewhere/HID_Send.log" ] || fail "a loader without its library wrote a log"
 }
