@@ -97,26 +97,23 @@ drv_stop_xvfb() {
   fi
 }
 
-# A free display number for Xvfb, from 90 up.
-drv_free_display() {
-  _n=90
-  while [ -e "/tmp/.X$_n-lock" ] || [ -e "/tmp/.X11-unix/X$_n" ]; do _n=$((_n + 1)); done
-  echo "$_n"
-}
-
-# Starts Xvfb and sets DISPLAY; false when it does not come up in 10 s.
+# Starts Xvfb on a display it finds free itself (other X servers may come
+# and go beside it) and sets DISPLAY; false when it does not come up in 10 s.
 # drv_stop_xvfb ends it.
 drv_start_xvfb() {
-  _display=:$(drv_free_display)
-  Xvfb "$_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  _number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$_number_file" >/dev/null 2>&1 &
   DRV_XVFB_PID=$!
-  export DISPLAY=$_display
   _end=$(( $(date +%s) + 10 ))
   while [ "$(date +%s)" -le "$_end" ]; do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    if [ -s "$_number_file" ] && kill -0 "$DRV_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$(head -n 1 "$_number_file")"
+      xdotool getdisplaygeometry >/dev/null 2>&1 && { rm -f "$_number_file"; return 0; }
+    fi
     sleep 0.2
   done
-  drv_log "Xvfb did not start on $_display"
+  rm -f "$_number_file"
+  drv_log "Xvfb did not start"
   return 1
 }
 
