@@ -16,6 +16,8 @@ struct ClassCase {
   bool hid, serial, stm_serial;
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
+
 class DeviceClassOnLinux : public testing::TestWithParam<ClassCase> {};
 
 // The description must sort the device into the window's classes, through the

@@ -57,6 +57,8 @@ struct TextCase {
   std::vector<std::string> paragraphs;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class RtfText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(RtfText, Reads) { EXPECT_EQ(Texts(rtf::Read(GetParam().rtf)), GetParam().paragraphs); }
