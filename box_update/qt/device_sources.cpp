@@ -154,7 +154,7 @@ VirtualBoxSource::VirtualBoxSource(MemoryRegistry& registry, std::filesystem::pa
 }
 
 void VirtualBoxSource::Start(TUsbClass& monitor) {
-  announcer_.Attach(monitor);
+  Attach(monitor);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
   timer_.start(kPollMs);
 }

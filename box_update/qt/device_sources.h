@@ -83,10 +83,13 @@ class VirtualBoxSource final : public QObject {
 
   // `folder` is `_tmp_`; events already in the file are history, not news.
   VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder);
+  // Attach, then Poll every kPollMs.
   void Start(TUsbClass& monitor);
+  void Attach(TUsbClass& monitor) { announcer_.Attach(monitor); }
+  // Announces what the previous poll read, then reads what is new.
+  void Poll();
 
  private:
-  void Poll();
 
   Announcer announcer_;
   std::filesystem::path file_;

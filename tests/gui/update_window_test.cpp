@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "box_update/form_layout.h"
+#include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
 #include "tests/support/temp_folder.h"
@@ -128,6 +129,45 @@ TEST(QtProcessRunner, RunsTheScriptInItsFolderWhileTheLoopRuns) {
   EXPECT_TRUE(runner.Run({"_load_2_tmp.bat", folder.path(), true, true}));
   EXPECT_EQ(testing_support::ReadFile(folder.path() / "result"),
             std::filesystem::canonical(folder.path()).string() + "\n");
+}
+
+// The virtual box's event file: what was there before is history, a line is
+// announced one poll after it was read (the box is reachable by then), and a
+// file started afresh is read from its beginning.
+TEST(VirtualBoxSource, AnnouncesNewLinesOnePollLater) {
+  testing_support::TempFolder folder(false);
+  const auto events = folder.path() / box_update::qt::VirtualBoxSource::kEventFile;
+  testing_support::WriteFile(events, "arrive 1 572A F HID Bootloader\n");
+  box_update::MemoryRegistry registry;
+  box_update::TUsbClass monitor(registry);
+  std::vector<std::string> heard;
+  monitor.OnUsbChange = [&](bool arrival, std::string desc, std::string, std::string) {
+    heard.push_back((arrival ? "+ " : "- ") + desc);
+  };
+  box_update::qt::VirtualBoxSource source(registry, folder.path());
+  source.Attach(monitor);
+  const auto poll = [&] {
+    source.Poll();
+    QCoreApplication::processEvents();
+  };
+
+  { std::ofstream(events, std::ios::app) << "leave 1 572A\narrive 2 572A F HID-2 Boot"; }
+  poll();
+  EXPECT_TRUE(heard.empty());
+  poll();
+  const std::string hid = "@input.inf,%hid.devicedesc%;USB Input Device";
+  EXPECT_EQ(heard, (std::vector<std::string>{"- " + hid}));
+  { std::ofstream(events, std::ios::app) << "loader\ngarbage\n"; }
+  poll();
+  poll();
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard.back(), "+ " + hid);
+
+  testing_support::WriteFile(events, "leave 2 572A\n");  // shorter: a new file
+  poll();
+  poll();
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard.back(), "- " + hid);
 }
 
 }  // namespace
