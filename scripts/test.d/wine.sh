@@ -15,7 +15,6 @@ arches=${WINE_ARCHES:-"win64 win32"}
 "$root/scripts/install_deps.sh" --windows
 
 scratch=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
 xvfb_pid=
 box_pid=
 cleanup() {
@@ -60,9 +59,12 @@ done
 # ---- Wine ----
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
-export DISPLAY=$display
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number and tells it.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$scratch/display" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$scratch/display")
 echo "-- Wine prefix"
 timeout 300 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
 source "$root/tests/wine/registry_keys.sh"
@@ -139,8 +141,11 @@ box_update_refuses() {  # bin folder, arch
   mkdir -p "$where/program/_tmp_" "$where/work/_tmp_"
   cp "$1/box_update.exe" "$where/program/"
   cp "$1/HIDcontrol.dll" "$where/work/_tmp_/"
-  (cd "$where/work" && timeout 15 wine ../program/box_update.exe 2> "$where/err.txt") || true
+  (cd "$where/work" && timeout 60 wine ../program/box_update.exe 2> "$where/err.txt") &
+  local refusing=$!
+  for _ in $(seq 300); do [ -s "$where/err.txt" ] && break; sleep 0.1; done
   timeout 30 wineserver -k 2>/dev/null || true
+  wait "$refusing" || true
   grep -q 'cannot start: .*program\\_tmp_\\HIDcontrol.dll' "$where/err.txt" ||
     fail "box_update without its library must refuse to start naming it ($2): $(cat "$where/err.txt")"
 }
