@@ -1,6 +1,7 @@
 #include "box_update/unit1.h"
 
 #include <array>
+#include <vector>
 
 namespace box_update {
 namespace {
@@ -10,6 +11,7 @@ bool Contains(const std::string& text, const char* part) {
 }
 
 constexpr const char* kFailed = "-??";
+constexpr const char* kAcknowledgeLine = " HID << CMD_Ack ";
 
 }  // namespace
 
@@ -57,9 +59,16 @@ void TForm1::UsbRemoval() {
 std::string TForm1::LogVerdict(const std::string& log_name) {
   // A missing log, or lines missing from it, judge as a failed transfer.
   TryLoadLines(log_name);
-  const auto good = [this](std::size_t first) {
-    return ListBox1.size() > first + 1 && Contains(ListBox1[first], "C_Load=0") &&
-           Contains(ListBox1[first + 1], "STOP_LOAD  <<");
+  // The loaders log every acknowledge of the device into the same file, between
+  // and after the transfer lines; counted as lines, they would fail a transfer
+  // that completed. The transfer lines are judged without them.
+  std::vector<std::string> transfer;
+  for (const auto& line : ListBox1) {
+    if (!Contains(line, kAcknowledgeLine)) transfer.push_back(line);
+  }
+  const auto good = [&transfer](std::size_t first) {
+    return transfer.size() > first + 1 && Contains(transfer[first], "C_Load=0") &&
+           Contains(transfer[first + 1], "STOP_LOAD  <<");
   };
   std::string result = good(0) ? "Y-ok ;" : "Y-??; ";
   if (ports_.view.IsChecked(Control::RadBut_V_0)) result += good(2) ? "T-ok ;" : "T-??; ";

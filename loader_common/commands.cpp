@@ -55,9 +55,12 @@ hid::Report NumericReport(char command, std::uint8_t first, std::uint8_t second,
 std::string NumericCommandText(char command, std::int32_t first, std::int32_t second,
                                std::int32_t third) {
   const unsigned code = static_cast<unsigned char>(command);
-  return "\"" + std::string(1, command) + "\" (" + std::to_string(code) + ")," +
-         std::to_string(first) + "," + std::to_string(second) + "," + std::to_string(third) +
-         " ";
+  std::string text = "\"";
+  text += command;
+  text += "\" (" + std::to_string(code) + ")";
+  for (const std::int32_t number : {first, second, third}) text += "," + std::to_string(number);
+  text += ' ';
+  return text;
 }
 
 void LogRefusedCommand(const std::string& argument, std::string_view reason) {

@@ -57,6 +57,14 @@ TEST(FlashVerdict, EveryRowJudgesAndDeletesOnlyWhatWasGood) {
       {"_load_3_tmp.bat", true, {{"HID_Load.log", kGoodPair + "C_Load=0\n"}},
        "firmware: Y-ok ;T-??; ", {}},
       {"_load_3_tmp.bat", true, {}, "firmware: Y-??; T-??; ", {}},
+      // Acknowledges logged between and after the transfer lines do not count.
+      {"_load_3_tmp.bat", true,
+       {{"HID_Load.log", "C_Load=0\n HID << CMD_Ack \nSTOP_LOAD  << 1 \n HID << CMD_Ack \n" +
+                             kGoodPair + " HID << CMD_Ack \n"}},
+       "firmware: Y-ok ;T-ok ;" + kSuccess, logs},
+      {"_load_3_tmp.bat", true,
+       {{"HID_Load.log", kGoodPair + " HID << CMD_Ack \n HID << CMD_Ack \n"}},
+       "firmware: Y-ok ;T-??; ", {}},
       {"_load_3_tmp.bat", false, {{"HID_Load.log", ""}}, "firmware: Y-??; ", {}},
       // Judged from the script's tmp files.
       {"_load_2_tmp.bat", true,
