@@ -30,9 +30,9 @@ std::string Describe(const TransferResult& result) {
 
 VirtualBox::VirtualBox(std::vector<DeviceSpec> devices, Behaviour behaviour)
     : behaviour_(std::move(behaviour)) {
-  for (auto& spec : devices) {
+  for (auto& device : devices) {
     slots_.push_back(Slot{});
-    slots_.back().spec = std::move(spec);
+    slots_.back().device = std::move(device);
   }
 }
 
@@ -69,7 +69,7 @@ std::optional<VirtualBox::Answer> VirtualBox::Handle(const std::vector<std::uint
 std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid) const {
   std::vector<const Slot*> found;
   for (const auto& slot : slots_) {
-    if (slot.present && vid == kVendorId && slot.spec.pid == pid && found.size() < kMaxScanDevices) {
+    if (slot.present && vid == kVendorId && slot.device.pid == pid && found.size() < kMaxScanDevices) {
       found.push_back(&slot);
     }
   }
@@ -77,10 +77,10 @@ std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid)
                                 static_cast<std::uint8_t>(found.size())};
   for (const Slot* slot : found) {
     PutU32(out, slot->id);
-    const std::size_t length = std::min<std::size_t>(slot->spec.product.size(), 255);
+    const std::size_t length = std::min<std::size_t>(slot->device.product.size(), 255);
     out.push_back(static_cast<std::uint8_t>(length));
-    out.insert(out.end(), slot->spec.product.begin(),
-               slot->spec.product.begin() + static_cast<std::ptrdiff_t>(length));
+    out.insert(out.end(), slot->device.product.begin(),
+               slot->device.product.begin() + static_cast<std::ptrdiff_t>(length));
   }
   return out;
 }
@@ -191,22 +191,22 @@ void VirtualBox::Arrive(Slot& slot) {
   slot.loader = std::make_unique<Bootloader>(behaviour_, slot.id);
   ++presence_changes_;
   if (on_presence) {
-    on_presence("arrive " + std::to_string(slot.id) + " " + Hex(slot.spec.pid) + " " +
-                slot.spec.product);
+    on_presence("arrive " + std::to_string(slot.id) + " " + Hex(slot.device.pid) + " " +
+                slot.device.product);
   }
 }
 
 void VirtualBox::Leave(Slot& slot) {
   slot.present = false;
   ++presence_changes_;
-  if (on_presence) on_presence("leave " + std::to_string(slot.id) + " " + Hex(slot.spec.pid));
+  if (on_presence) on_presence("leave " + std::to_string(slot.id) + " " + Hex(slot.device.pid));
 }
 
 void VirtualBox::Record(std::size_t index, bool complete) {
   const Slot& slot = slots_[index];
   TransferResult result;
   result.device = index;
-  result.pid = slot.spec.pid;
+  result.pid = slot.device.pid;
   result.bytes = slot.loader->image().size();
   result.complete = complete;
   if (behaviour_.expected) result.matches = MatchesExpected(slot.loader->image(), *behaviour_.expected);

@@ -79,7 +79,7 @@ class VirtualBox {
 
  private:
   struct Slot {
-    DeviceSpec spec;
+    DeviceSpec device;
     bool present = false;
     bool gone_for_good = false;
     std::uint32_t id = 0;
