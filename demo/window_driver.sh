@@ -97,12 +97,14 @@ drv_stop_xvfb() {
   fi
 }
 
-# Starts Xvfb on a display it finds free itself (other X servers may come
+# Starts Xvfb (-noreset: a server that resets when its last client leaves
+# refuses connections for a moment, so the probe below could make the
+# window fail to connect) on a display it finds free itself (other X servers may come
 # and go beside it) and sets DISPLAY; false when it does not come up in 10 s.
 # drv_stop_xvfb ends it.
 drv_start_xvfb() {
   _number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$_number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$_number_file" >/dev/null 2>&1 &
   DRV_XVFB_PID=$!
   _end=$(( $(date +%s) + 10 ))
   while [ "$(date +%s)" -le "$_end" ]; do
