@@ -58,22 +58,12 @@ void FlashLoader::FindBootloader() {
 }
 
 void FlashLoader::ProcessCommandLine() {
-  if (!s_.connected) return;
-  const std::size_t count = s_.arguments.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& argument = s_.arguments[i];
-    LogParameter(i + 1, argument, count);
-    if (IsImageArgument(argument)) {
-      TransferImage(argument);
-      s_.state = LoaderState::Transferring;
-    } else {
-      SendCommand(argument);
-    }
+  RunCommandLine(s_, *this, [this] {
     for (int read = 0; read < 3; ++read) {
       s_.sleeper.SleepMs(10);
       ReadReply();
     }
-  }
+  });
 }
 
 bool FlashLoader::BuildTextReport(const std::string& argument, hid::Report& report,
@@ -177,14 +167,7 @@ void FlashLoader::TakeSignature(const std::string& reply) {
 }
 
 void FlashLoader::TransferImage(const std::string& file_name) {
-  s_.image.LoadFrom(file_name);
-  if (!s_.image.Loaded()) return;
-  // Already complete (the image argument's own call finished it, or an
-  // acknowledge came late): nothing is left to send and it was logged once.
-  if (s_.image.Complete()) {
-    s_.state = LoaderState::Done;
-    return;
-  }
+  if (!BeginTransferCall(s_, file_name)) return;
   for (int block = 0; block < kBlocksPerCall; ++block) {
     s_.image.SendBlock(s_.hid, s_.selected);
     s_.sleeper.SleepMs(5);

@@ -39,20 +39,10 @@ void BasicLoader::FindBootloader() {
 }
 
 void BasicLoader::ProcessCommandLine() {
-  if (!s_.connected) return;
-  const std::size_t count = s_.arguments.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& argument = s_.arguments[i];
-    LogParameter(i + 1, argument, count);
-    if (IsImageArgument(argument)) {
-      TransferImage(argument);
-      s_.state = LoaderState::Transferring;
-    } else {
-      SendCommand(argument);
-    }
+  RunCommandLine(s_, *this, [this] {
     s_.sleeper.SleepMs(40);
     ReadReply();
-  }
+  });
 }
 
 void BasicLoader::SendCommand(const std::string& argument) {
@@ -89,14 +79,7 @@ void BasicLoader::ReadReply() {
 }
 
 void BasicLoader::TransferImage(const std::string& file_name) {
-  s_.image.LoadFrom(file_name);
-  if (!s_.image.Loaded()) return;
-  // A late acknowledge, or the block after the image argument's own completing
-  // one: there is nothing left to send, and completion was logged once.
-  if (s_.image.Complete()) {
-    s_.state = LoaderState::Done;
-    return;
-  }
+  if (!BeginTransferCall(s_, file_name)) return;
   s_.image.SendBlock(s_.hid, s_.selected);
   if (s_.image.Complete()) {
     s_.state = LoaderState::Done;

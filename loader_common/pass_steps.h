@@ -5,6 +5,7 @@
 #include <string>
 
 #include "loader_common/append_log.h"
+#include "loader_common/commands.h"
 #include "loader_common/loader_state.h"
 
 namespace loader {
@@ -30,6 +31,40 @@ void SearchingStep(LoaderSession& session, FindBootloader find_bootloader) {
     session.step = 1;
     session.step_limit = kConnectedStepLimit;
   }
+}
+
+// The command line, once: every argument logged before it is handled, then an
+// image started (the state becomes Transferring whatever that call did) or a
+// command sent, then the loader's reply reads for that argument.
+template <typename Loader, typename ReadReplies>
+void RunCommandLine(LoaderSession& session, Loader& loader, ReadReplies read_replies) {
+  if (!session.connected) return;
+  const std::size_t count = session.arguments.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& argument = session.arguments[i];
+    LogParameter(i + 1, argument, count);
+    if (IsImageArgument(argument)) {
+      loader.TransferImage(argument);
+      session.state = LoaderState::Transferring;
+    } else {
+      loader.SendCommand(argument);
+    }
+    read_replies();
+  }
+}
+
+// The start of every transfer call: loads a named image, and tells whether
+// anything is left to send. An image already sent whole (the image argument's
+// own call finished it, or an acknowledge came late) only marks the run done:
+// its completion was logged once, and nothing lies beyond it to send.
+inline bool BeginTransferCall(LoaderSession& session, const std::string& file_name) {
+  session.image.LoadFrom(file_name);
+  if (!session.image.Loaded()) return false;
+  if (session.image.Complete()) {
+    session.state = LoaderState::Done;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace loader
