@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "virtual_box/virtual_box.h"
 
@@ -38,7 +40,17 @@ class BoxServer {
   struct Sockets;
   BoxServer(VirtualBox& box, std::unique_ptr<Sockets> sockets, std::uint16_t port);
   void Serve();
-  bool ServeOnce();  // false when the listener failed
+  bool ServeOnce();  // false when the listener failed (one file per OS)
+  // How long one poll may wait: until the box's next timed event, 5 ms at most.
+  int PollTimeoutMs();
+  void Tick();
+  // Answers every whole request that has arrived in `pending`, in order, with
+  // `send`; false when the connection is to be dropped (out of step, or a
+  // send failed). The library reconnects.
+  template <typename Send>
+  bool AnswerRequests(std::vector<std::uint8_t>& pending, Send send);
+  std::optional<std::vector<std::uint8_t>> NextAnswer(std::vector<std::uint8_t>& pending,
+                                                      bool& out_of_step);
 
   VirtualBox& box_;
   std::unique_ptr<Sockets> sockets_;
@@ -47,5 +59,14 @@ class BoxServer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+template <typename Send>
+bool BoxServer::AnswerRequests(std::vector<std::uint8_t>& pending, Send send) {
+  bool out_of_step = false;
+  while (auto answer = NextAnswer(pending, out_of_step)) {
+    if (!send(*answer)) return false;
+  }
+  return !out_of_step;
+}
 
 }  // namespace vbox

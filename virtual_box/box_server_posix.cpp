@@ -16,7 +16,6 @@
 namespace vbox {
 namespace {
 
-constexpr int kLongestPollMs = 5;
 
 class Fd {
  public:
@@ -87,39 +86,13 @@ BoxServer::BoxServer(VirtualBox& box, std::unique_ptr<Sockets> sockets, std::uin
 
 BoxServer::~BoxServer() { Stop(); }
 
-void BoxServer::Start() {
-  if (thread_.joinable()) return;
-  stop_ = false;
-  thread_ = std::thread([this] { Serve(); });
-}
-
-void BoxServer::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-}
-
-void BoxServer::Serve() {
-  while (!stop_ && ServeOnce()) {
-  }
-}
-
 bool BoxServer::ServeOnce() {
   std::vector<pollfd> polled{{sockets_->listener.get(), POLLIN, 0}};
   for (const auto& client : sockets_->clients) polled.push_back({client.fd.get(), POLLIN, 0});
 
-  int timeout = kLongestPollMs;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto next = box_.NextEvent()) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-      timeout = static_cast<int>(std::clamp<long long>(wait, 0, kLongestPollMs));
-    }
-  }
+  const int timeout = PollTimeoutMs();
   if (poll(polled.data(), polled.size(), timeout) < 0 && errno != EINTR) return false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    box_.Tick(Clock::now());
-  }
+  Tick();
 
   if (polled[0].revents & POLLIN) {
     Fd client(accept4(sockets_->listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -141,26 +114,9 @@ bool BoxServer::ServeOnce() {
       continue;
     }
     if (n > 0) client.pending.insert(client.pending.end(), chunk, chunk + n);
-    // Answer every whole request that has arrived, in order.
-    while (!client.pending.empty() && !closed[i - 1]) {
-      const auto body = RequestBodySize(client.pending[0]);
-      if (!body) {
-        closed[i - 1] = true;  // out of step: drop the connection, the library reconnects
-        break;
-      }
-      if (client.pending.size() < 1 + *body) break;
-      const std::vector<std::uint8_t> request(client.pending.begin(),
-                                              client.pending.begin() + 1 + static_cast<long>(*body));
-      client.pending.erase(client.pending.begin(), client.pending.begin() + 1 + static_cast<long>(*body));
-      std::optional<VirtualBox::Answer> answer;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answer = box_.Handle(request, Clock::now());
-      }
-      if (!answer) continue;
-      std::this_thread::sleep_until(answer->not_before);
-      if (!SendAll(client.fd.get(), answer->bytes)) closed[i - 1] = true;
-    }
+    closed[i - 1] = !AnswerRequests(client.pending, [&](const std::vector<std::uint8_t>& bytes) {
+      return SendAll(client.fd.get(), bytes);
+    });
   }
   for (std::size_t i = closed.size(); i-- > 0;) {
     if (closed[i]) sockets_->clients.erase(sockets_->clients.begin() + static_cast<long>(i));

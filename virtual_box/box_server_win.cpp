@@ -10,7 +10,6 @@
 namespace vbox {
 namespace {
 
-constexpr int kLongestPollMs = 5;
 
 // Winsock stays started for the life of the process.
 bool WinsockReady() {
@@ -97,41 +96,15 @@ BoxServer::BoxServer(VirtualBox& box, std::unique_ptr<Sockets> sockets, std::uin
 
 BoxServer::~BoxServer() { Stop(); }
 
-void BoxServer::Start() {
-  if (thread_.joinable()) return;
-  stop_ = false;
-  thread_ = std::thread([this] { Serve(); });
-}
-
-void BoxServer::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-}
-
-void BoxServer::Serve() {
-  while (!stop_ && ServeOnce()) {
-  }
-}
-
 bool BoxServer::ServeOnce() {
   std::vector<WSAPOLLFD> polled{{sockets_->listener.get(), POLLRDNORM, 0}};
   for (const auto& client : sockets_->clients) polled.push_back({client.socket.get(), POLLRDNORM, 0});
 
-  int timeout = kLongestPollMs;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto next = box_.NextEvent()) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-      timeout = static_cast<int>(std::clamp<long long>(wait, 0, kLongestPollMs));
-    }
-  }
+  const int timeout = PollTimeoutMs();
   if (WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), timeout) == SOCKET_ERROR) {
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    box_.Tick(Clock::now());
-  }
+  Tick();
 
   if (polled[0].revents & POLLRDNORM) {
     Socket client(accept(sockets_->listener.get(), nullptr, nullptr));
@@ -156,26 +129,9 @@ bool BoxServer::ServeOnce() {
       continue;
     }
     client.pending.insert(client.pending.end(), chunk, chunk + n);
-    // Answer every whole request that has arrived, in order.
-    while (!client.pending.empty() && !closed[i - 1]) {
-      const auto body = RequestBodySize(client.pending[0]);
-      if (!body) {
-        closed[i - 1] = true;  // out of step: drop the connection, the library reconnects
-        break;
-      }
-      if (client.pending.size() < 1 + *body) break;
-      const std::vector<std::uint8_t> request(client.pending.begin(),
-                                              client.pending.begin() + 1 + static_cast<long>(*body));
-      client.pending.erase(client.pending.begin(), client.pending.begin() + 1 + static_cast<long>(*body));
-      std::optional<VirtualBox::Answer> answer;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answer = box_.Handle(request, Clock::now());
-      }
-      if (!answer) continue;
-      std::this_thread::sleep_until(answer->not_before);
-      if (!SendAll(client.socket.get(), answer->bytes)) closed[i - 1] = true;
-    }
+    closed[i - 1] = !AnswerRequests(client.pending, [&](const std::vector<std::uint8_t>& bytes) {
+      return SendAll(client.socket.get(), bytes);
+    });
   }
   for (std::size_t i = closed.size(); i-- > 0;) {
     if (closed[i]) sockets_->clients.erase(sockets_->clients.begin() + static_cast<long>(i));
