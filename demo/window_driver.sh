@@ -49,7 +49,11 @@ drv_click() {
 
 # Prints the text area's whole text (it lies at the top of the window).
 drv_text() {
-  printf '' | xclip -selection clipboard 2>/dev/null
+  # xclip stays behind to own the selection until someone else takes it; it
+  # must not keep our output open, or a reader waiting for its end (a pipe,
+  # $(...)) would wait for ever when the window copies nothing (while it
+  # ignores input during a script run).
+  printf '' | timeout 5 xclip -selection clipboard >/dev/null 2>&1
   xdotool mousemove --window "$DRV_WINDOW" 300 120 click 1 key ctrl+a key ctrl+c 2>/dev/null
   sleep 0.2
   timeout 5 xclip -o -selection clipboard 2>/dev/null
@@ -85,7 +89,7 @@ drv_wait_title() {
 # Saves a screenshot of the window as DRV_SHOTS/NAME.png.
 drv_shot() {
   mkdir -p "$DRV_SHOTS"
-  import -window "$DRV_WINDOW" "$DRV_SHOTS/$1.png" 2>/dev/null ||
+  timeout 20 import -window "$DRV_WINDOW" "$DRV_SHOTS/$1.png" 2>/dev/null ||
     drv_log "screenshot $1 failed"
 }
 

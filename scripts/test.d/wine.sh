@@ -109,7 +109,7 @@ box_update_flow() {  # bin folder, arch
   (cd "$demo" && timeout 180 wine explorer /desktop=flow,1100x760 box_update_flow.exe 4000) &
   local flow=$!
   for _ in $(seq 1200); do grep -q '^FLOW' "$demo/flow_result.txt" 2>/dev/null && break; sleep 0.1; done
-  import -window root "$shots/box_update_flow_$2.png" 2>/dev/null || true
+  timeout 20 import -window root "$shots/box_update_flow_$2.png" 2>/dev/null || true
   wait "$flow" || true
   stop_box || fail "virtual box: the image box_update's script sent does not match"
   cat "$demo/flow_result.txt" 2>/dev/null || true
@@ -122,13 +122,13 @@ box_update_flow() {  # bin folder, arch
   # Until the window has drawn its text: a bare desktop has a colour or two.
   for _ in $(seq 40); do
     sleep 1
-    import -window root "$shot" 2>/dev/null || continue
+    timeout 20 import -window root "$shot" 2>/dev/null || continue
     colours=$(convert "$shot" -format %k info: 2>/dev/null || echo 0)
     [ "$colours" -gt 50 ] && break
   done
   [ "$colours" -gt 50 ] || fail "box_update.exe showed no window ($2)"
   sleep 1
-  import -window root "$shot" 2>/dev/null || true
+  timeout 20 import -window root "$shot" 2>/dev/null || true
   timeout 30 wineserver -k 2>/dev/null || true
   wait "$start" || true
 }

@@ -118,7 +118,7 @@ if [ "$selected" = yes ]; then
     if drv_wait_window "box_update" 20; then
       # Its text ("Not Exists File" and the script name) shows in the
       # screenshot; X offers no way to read a message box's label.
-      mkdir -p "$DRV_SHOTS" && import -window root "$DRV_SHOTS/1-message.png"
+      mkdir -p "$DRV_SHOTS" && timeout 20 import -window root "$DRV_SHOTS/1-message.png"
       xdotool key Return
       sleep 0.5
       xdotool search --onlyvisible --name "^box_update" >/dev/null 2>&1 && fail "the message box stayed"
