@@ -102,13 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Fault>& param) { return std::string(param.param.name); });
 
 TEST_F(BasicLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
-  struct Case {
-    const char* name;
-    std::vector<DeviceSpec> devices;
-    std::string start_line;
-    std::optional<std::size_t> flashed;
-  };
-  const Case cases[] = {
+  ExpectDeviceChoices(kBasicLoader, {
       {"both product ids", {{0x572B, "F HID-2 Bootloader"}, {0x572A, "F HID Bootloader"}},
        "start HID:  PID=x572A VID=x483 F HID Bootloader", 1},
       {"only 572B", {{0x572B, "F HID-2 Bootloader"}}, "start HID:  PID=x572B VID=x483 F HID-2 Bootloader", 0},
@@ -116,27 +110,7 @@ TEST_F(BasicLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
        "start HID:  PID=x572A VID=x483 F HID Bootloader 1", 0},
       {"known only to flash_loader", {{0x572A, "F KAVO"}}, "start HID:  PID=x572A VID=x483 F KAVO",
        std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    StartBox(c.devices, Expecting(MakeImage("fw.bin", 1000)));
-    RunLoader(kBasicLoader, {"fw.bin"});
-    const auto send = Lines("HID_Send.log");
-    ASSERT_FALSE(send.empty());
-    EXPECT_EQ(send[0], c.start_line);
-    const auto results = Results();
-    if (c.flashed) {
-      ASSERT_EQ(results.size(), 1u);
-      EXPECT_EQ(results[0].device, *c.flashed);
-      EXPECT_EQ(vbox::Verdict(results[0]), "match");
-    } else {
-      EXPECT_EQ(send.size(), 1u);
-      EXPECT_TRUE(results.empty());
-    }
-    std::filesystem::remove_all(folder_.path() / "HID_Load.tmp");
-    std::filesystem::remove_all(work_);
-  }
+  });
 }
 
 }  // namespace

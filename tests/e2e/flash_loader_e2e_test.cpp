@@ -101,13 +101,7 @@ TEST_F(FlashLoaderRun, RefusedCommandsAreLoggedAndTheRunEnds) {
 }
 
 TEST_F(FlashLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
-  struct Case {
-    const char* name;
-    std::vector<DeviceSpec> devices;
-    std::string start_line;
-    std::optional<std::size_t> flashed;  // device index, none when unrecognised
-  };
-  const Case cases[] = {
+  ExpectDeviceChoices(kFlashLoader, {
       {"both product ids", {{0x572A, "F HID Bootloader"}, {0x572B, "F HID-2 Bootloader"}},
        "start HID:  PID=x572B VID=x483 F HID-2 Bootloader", 1},
       {"only 572A", {{0x572A, "F HID Bootloader"}}, "start HID:  PID=x572A VID=x483 F HID Bootloader", 0},
@@ -115,27 +109,7 @@ TEST_F(FlashLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
        "start HID:  PID=x572B VID=x483 F KAVO one", 0},
       {"unrecognised", {{0x572B, "f hid bootloader"}}, "start HID:  PID=x572B VID=x483 f hid bootloader",
        std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    StartBox(c.devices, Expecting(MakeImage("fw.bin", 1000)));
-    RunLoader(kFlashLoader, {"fw.bin"});
-    const auto send = Lines("HID_Send.log");
-    ASSERT_FALSE(send.empty());
-    EXPECT_EQ(send[0], c.start_line);
-    const auto results = Results();
-    if (c.flashed) {
-      ASSERT_EQ(results.size(), 1u);
-      EXPECT_EQ(results[0].device, *c.flashed);
-      EXPECT_EQ(vbox::Verdict(results[0]), "match");
-    } else {
-      EXPECT_EQ(send.size(), 1u);
-      EXPECT_TRUE(results.empty());
-      EXPECT_FALSE(Exists("HID_param.log"));
-    }
-    std::filesystem::remove_all(work_);
-  }
+  });
 }
 
 }  // namespace

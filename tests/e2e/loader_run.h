@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ inline const std::filesystem::path kBoxProgram = VIRTUAL_BOX_PROGRAM;
 inline constexpr std::chrono::seconds kRunLimit{60};
 
 const std::string kAck = std::string("WeAct:") + '\x03';
+
+inline vbox::Behaviour Expecting(std::vector<std::uint8_t> image, vbox::Behaviour behaviour = {}) {
+  behaviour.expected = std::move(image);
+  return behaviour;
+}
 
 class LoaderRun : public ::testing::Test {
  protected:
@@ -75,6 +81,42 @@ class LoaderRun : public ::testing::Test {
     return box_->results();
   }
 
+  // Which device a loader takes when the box offers several, or none it knows.
+  struct DeviceChoice {
+    const char* name;
+    std::vector<vbox::DeviceSpec> devices;
+    std::string start_line;
+    std::optional<std::size_t> flashed;  // device index, none when unrecognised
+  };
+
+  // Each case in a fresh folder: the first log line names the device taken,
+  // that device gets the whole image, and an unrecognised one is left alone
+  // after that one line.
+  void ExpectDeviceChoices(const std::filesystem::path& program, const std::vector<DeviceChoice>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetUp();
+      StartBox(c.devices, Expecting(MakeImage("fw.bin", 1000)));
+      RunLoader(program, {"fw.bin"});
+      const auto send = Lines("HID_Send.log");
+      ASSERT_FALSE(send.empty());
+      EXPECT_EQ(send[0], c.start_line);
+      const auto results = Results();
+      if (c.flashed) {
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].device, *c.flashed);
+        EXPECT_EQ(vbox::Verdict(results[0]), "match");
+      } else {
+        EXPECT_EQ(send.size(), 1u);
+        EXPECT_TRUE(results.empty());
+        EXPECT_FALSE(Exists("HID_param.log"));
+      }
+      // The basic loader leaves its marker in the parent of the working folder.
+      std::filesystem::remove_all(folder_.path() / "HID_Load.tmp");
+      std::filesystem::remove_all(work_);
+    }
+  }
+
   static std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
     std::size_t n = 0;
     for (const auto& line : lines) n += line.find(text) != std::string::npos;
@@ -86,10 +128,5 @@ class LoaderRun : public ::testing::Test {
   std::unique_ptr<vbox::VirtualBox> box_;
   std::unique_ptr<vbox::BoxServer> server_;
 };
-
-inline vbox::Behaviour Expecting(std::vector<std::uint8_t> image, vbox::Behaviour behaviour = {}) {
-  behaviour.expected = std::move(image);
-  return behaviour;
-}
 
 }  // namespace e2e
