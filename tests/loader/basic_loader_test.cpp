@@ -13,6 +13,7 @@ using testing_support::LoaderFixture;
 using testing_support::ReadFile;
 using testing_support::ReadLines;
 using testing_support::ReportFrom;
+using testing_support::SearchCase;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
@@ -29,14 +30,6 @@ class BasicLoaderTest : public ::testing::Test, public LoaderFixture {
 };
 
 // Where the basic loader differs from flash_loader, one row per difference.
-struct SearchCase {
-  std::string product_a, product_b;
-  LoaderState state;
-  std::vector<std::uint16_t> scans;
-  std::string line;
-};void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.product_a + "|" + c.product_b; }
-
-
 class BasicLoaderSearch : public BasicLoaderTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(BasicLoaderSearch, TriesTheOtherOrderAndKnowsOneProductLess) {
@@ -65,8 +58,8 @@ struct CommandCase {
   std::string report;
   std::string line;
   std::vector<int> sleeps;
-};void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.argument; }
-
+};
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.argument; }
 
 class BasicLoaderCommand : public BasicLoaderTest,
                            public ::testing::WithParamInterface<CommandCase> {};

@@ -14,21 +14,13 @@ using testing_support::LoaderFixture;
 using testing_support::ReadFile;
 using testing_support::ReadLines;
 using testing_support::ReportFrom;
+using testing_support::SearchCase;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
 class FlashLoaderTest : public ::testing::Test, public LoaderFixture {};
 
 // ---- search ----------------------------------------------------------------
-
-struct SearchCase {
-  std::string product_a;  // device on 0x572A, "" for none
-  std::string product_b;  // device on 0x572B, "" for none
-  LoaderState state;
-  std::vector<std::uint16_t> scans;
-  std::string line;
-};void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.product_a + "|" + c.product_b; }
-
 
 class FlashLoaderSearch : public FlashLoaderTest, public ::testing::WithParamInterface<SearchCase> {};
 
@@ -97,8 +89,8 @@ struct CommandCase {
   std::string report;  // the first bytes; the rest of the 64 are zero
   std::string scom;    // the " HID Scom >" line
   std::string sent;    // the " HID Send  >" line
-};void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.argument.substr(0, 20); }
-
+};
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.argument.substr(0, 20); }
 
 class FlashLoaderCommand : public FlashLoaderTest,
                            public ::testing::WithParamInterface<CommandCase> {};
@@ -196,8 +188,8 @@ struct ReplyCase {
   LoaderState after;
   Lines send_log;
   Lines load_log;
-};void PrintTo(const ReplyCase& c, std::ostream* os) { *os << std::to_string(static_cast<int>(c.before)) + ":" + std::to_string(c.reply.size()); }
-
+};
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << std::to_string(static_cast<int>(c.before)) + ":" + std::to_string(c.reply.size()); }
 
 class FlashLoaderReply : public FlashLoaderTest, public ::testing::WithParamInterface<ReplyCase> {};
 

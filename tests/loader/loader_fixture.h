@@ -3,7 +3,9 @@
 // marker file).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,5 +55,15 @@ class LoaderFixture {
 };
 
 inline const std::string kAck = std::string("WeAct:\x03", 7);
+
+// One row of a search table: the devices on offer and what the search makes of them.
+struct SearchCase {
+  std::string product_a;  // device on 0x572A, "" for none
+  std::string product_b;  // device on 0x572B, "" for none
+  loader::LoaderState state;
+  std::vector<std::uint16_t> scans;
+  std::string line;
+};
+inline void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.product_a + "|" + c.product_b; }
 
 }  // namespace testing_support

@@ -26,8 +26,8 @@ TEST(CutToken, CutsUpToTheFirstSeparatorOrTakesAll) {
 struct NumberCase {
   std::string token;
   std::int32_t value;
-};void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.token; }
-
+};
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.token; }
 
 class NextNumberTable : public ::testing::TestWithParam<NumberCase> {};
 
