@@ -40,4 +40,26 @@ inline constexpr std::array<ControlLayout, 14> kFormLayout{{
     {Control::RadBut_V_2, Control::GrBox_VER, 176, 24, 41, 17, "-2", false, 0, false},
 }};
 
+// The controls' names, which the toolkits give their widgets so that tests
+// and accessibility tools find each control.
+constexpr const char* ControlName(Control control) {
+  switch (control) {
+    case Control::Form1: return "Form1";
+    case Control::Lab_USB: return "Lab_USB";
+    case Control::Lab_4: return "Lab_4";
+    case Control::Label2: return "Label2";
+    case Control::Lab_OK_4: return "Lab_OK_4";
+    case Control::ListBox1: return "ListBox1";
+    case Control::RichEdit1: return "RichEdit1";
+    case Control::But_D: return "But_D";
+    case Control::ChBox_1: return "ChBox_1";
+    case Control::ChBox_B: return "ChBox_B";
+    case Control::GrBox_VER: return "GrBox_VER";
+    case Control::RadBut_V_0: return "RadBut_V_0";
+    case Control::RadBut_V_1: return "RadBut_V_1";
+    case Control::RadBut_V_2: return "RadBut_V_2";
+  }
+  return "";
+}
+
 }  // namespace box_update

@@ -21,34 +21,14 @@ namespace {
 using box_update::Control;
 using box_update::qt::UpdateWindow;
 
-const char* Name(Control control) {
-  switch (control) {
-    case Control::Lab_USB: return "Lab_USB";
-    case Control::Lab_4: return "Lab_4";
-    case Control::Label2: return "Label2";
-    case Control::Lab_OK_4: return "Lab_OK_4";
-    case Control::ListBox1: return "ListBox1";
-    case Control::RichEdit1: return "RichEdit1";
-    case Control::But_D: return "But_D";
-    case Control::ChBox_1: return "ChBox_1";
-    case Control::ChBox_B: return "ChBox_B";
-    case Control::GrBox_VER: return "GrBox_VER";
-    case Control::RadBut_V_0: return "RadBut_V_0";
-    case Control::RadBut_V_1: return "RadBut_V_1";
-    case Control::RadBut_V_2: return "RadBut_V_2";
-    case Control::Form1: return "Form1";
-  }
-  return "";
-}
-
 TEST(UpdateWindow, BuildsTheDesignedLayout) {
   UpdateWindow window;
   EXPECT_EQ(window.Caption(Control::Form1), box_update::kDesignedTitle);
   EXPECT_EQ(window.pos(), QPoint(421, 252));
   for (const auto& layout : box_update::kFormLayout) {
     if (layout.control == Control::Form1) continue;
-    SCOPED_TRACE(Name(layout.control));
-    const auto* widget = window.findChild<QWidget*>(Name(layout.control));
+    SCOPED_TRACE(box_update::ControlName(layout.control));
+    const auto* widget = window.findChild<QWidget*>(box_update::ControlName(layout.control));
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry(), QRect(layout.left, layout.top, layout.width, layout.height));
     EXPECT_EQ(widget->isVisibleTo(&window), layout.visible);
