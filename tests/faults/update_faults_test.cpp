@@ -6,13 +6,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <map>
 
 #include "box_update/form_layout.h"
-#include "box_update/local_time_format.h"
 #include "box_update/memory_registry.h"
-#include "box_update/text_lines.h"
 #include "box_update/unit1.h"
+#include "tests/box_update/form_fakes.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/support/fake_hid.h"
 
@@ -21,40 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using box_update::Control;
-
-class RecordingView final : public box_update::UpdateView {
- public:
-  RecordingView() {
-    for (const auto& c : box_update::kFormLayout) {
-      captions[c.control] = c.caption;
-      visible[c.control] = c.visible;
-      checked[c.control] = c.checked;
-    }
-  }
-  std::string Caption(Control control) const override { return captions.at(control); }
-  void SetCaption(Control control, const std::string& text) override { captions[control] = text; }
-  void SetVisible(Control control, bool shown) override { visible[control] = shown; }
-  bool IsChecked(Control control) const override { return checked.at(control); }
-  void SetFocus(Control) override {}
-  void LoadText(const std::string& content) override { lines = box_update::SplitLines(content); }
-  void AppendLine(const std::string& text) override { lines.push_back(text); }
-  void DeleteFirstLine() override {
-    if (!lines.empty()) lines.erase(lines.begin());
-  }
-  int LineCount() const override { return static_cast<int>(lines.size()); }
-  void SetTextFontSize(int) override {}
-  void DockTextAreaTop(int) override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-  void SetUpdateUnderWay(bool) override {}
-
-  std::map<Control, std::string> captions;
-  std::map<Control, bool> visible;
-  std::map<Control, bool> checked;
-  std::vector<std::string> lines;
-  std::vector<std::string> messages;
-  std::vector<std::string> errors;
-};
 
 // Runs the script with /bin/sh in its folder, as the program's runner does. A
 // script still running at `limit` is killed, as the user would end it.
@@ -71,20 +35,6 @@ class ShellRunner final : public box_update::ProcessRunner {
   std::chrono::milliseconds limit{kRunLimit};
   bool ended_by_itself = false;
   std::chrono::steady_clock::duration took{};
-};
-
-class NoSource final : public box_update::DeviceChangeSource {
- public:
-  void Attach(box_update::TUsbClass&) override {}
-};
-
-class FixedTime final : public box_update::LocalTimeFormat {
- public:
-  box_update::LocalDateTime ToLocal(std::chrono::system_clock::time_point) const override {
-    return {2026, 12, 16, 10, 0, 0};
-  }
-  std::string ShortDate(const box_update::LocalDateTime&) const override { return "16.12.2026"; }
-  std::string LongTime(const box_update::LocalDateTime&) const override { return "10:00:00"; }
 };
 
 class UpdateFaults : public FaultStage {
@@ -130,7 +80,7 @@ class UpdateFaults : public FaultStage {
 
   // A window as the program creates it, over fresh ports.
   void NewWindow() {
-    view_ = RecordingView();
+    view_ = box_update_test::FakeView();
     hid_ = testing_support::FakeHid();
     form_ = std::make_unique<box_update::TForm1>(
         box_update::FormPorts{view_, files_, runner_, hid_, registry_, source_, time_});
@@ -144,13 +94,13 @@ class UpdateFaults : public FaultStage {
   }
 
   fs::path previous_, start_, tmp_;
-  RecordingView view_;
+  box_update_test::FakeView view_;
   box_update::StdFileSystem files_;
   ShellRunner runner_;
   testing_support::FakeHid hid_;
   box_update::MemoryRegistry registry_;
-  NoSource source_;
-  FixedTime time_;
+  box_update_test::FakeSource source_;
+  box_update_test::FixedTimeFormat time_;
   std::unique_ptr<box_update::TForm1> form_;
 };
 
