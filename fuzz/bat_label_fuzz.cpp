@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "box_update/text_lines.h"
-#include "fuzz/support/form_ports.h"
-#include "fuzz/support/work_folder.h"
+#include "box_update/util/text_lines.h"
+#include "tests/fakes/form_ports.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 

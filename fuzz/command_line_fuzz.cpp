@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/support/work_folder.h"
+#include "tests/fakes/work_folder.h"
 #include "loader_common/command_line.h"
 
 namespace {

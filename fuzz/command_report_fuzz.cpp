@@ -8,8 +8,8 @@
 
 #include "flash_loader/flash_loader.h"
 #include "flash_loader_basic/basic_loader.h"
-#include "fuzz/support/fuzz_hid.h"
-#include "fuzz/support/work_folder.h"
+#include "tests/fakes/fuzz_hid.h"
+#include "tests/fakes/work_folder.h"
 #include "loader_common/commands.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "box_update/memory_registry.h"
-#include "box_update/usb_monitor.h"
-#include "fuzz/support/work_folder.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/logic/usb_monitor.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 

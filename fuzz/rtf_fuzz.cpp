@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "box_update/rtf/rtf_reader.h"
-#include "fuzz/support/work_folder.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 

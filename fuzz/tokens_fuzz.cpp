@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/support/work_folder.h"
+#include "tests/fakes/work_folder.h"
 #include "loader_common/tokens.h"
 
 namespace {

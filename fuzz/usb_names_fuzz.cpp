@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "box_update/memory_registry.h"
-#include "box_update/usb_monitor.h"
-#include "fuzz/support/work_folder.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/logic/usb_monitor.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/support/form_ports.h"
-#include "fuzz/support/work_folder.h"
+#include "tests/fakes/form_ports.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = Parts(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 
   fuzz::MemoryForm window;
-  window.view.version_0_checked = flags & 4;
+  window.view.checked[box_update::Control::RadBut_V_0] = (flags & 4) != 0;
   if (flags & 8) window.files.files["v_107_5_enc.bin"] = "image";
   for (int i = 0; i < 3; ++i) {
     if (flags & (16 << i)) window.files.files[kFiles[i]] = parts[static_cast<std::size_t>(i)];

@@ -1,6 +1,5 @@
-// The HID access library's device list, as every program and library of the
-// suite lays it out. The layout is part of a binary contract with libraries we
-// do not build ourselves, so it is fixed to the byte.
+// The HID access library's device list as the programs hold it. The byte
+// layout itself lives in record_layout.h.
 #pragma once
 
 #include <array>
@@ -9,11 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "hidaccess/record_layout.h"
+
 namespace hid {
 
-inline constexpr std::size_t kRecordSize = 1040;
-inline constexpr std::size_t kProductStringOffset = 526;
-inline constexpr std::size_t kProductStringMax = 255;
 inline constexpr std::size_t kTableSize = 32;
 inline constexpr std::size_t kReportSize = 64;
 
@@ -24,10 +22,9 @@ using Report = std::array<std::uint8_t, kReportSize>;
 struct DeviceRecord {
   std::array<std::uint8_t, kRecordSize> bytes{};
 
-  // The counted 8-bit string at offset 526: a length byte, then the text.
-  std::string ProductString() const;
-  // Writes the counted string, cut to 255 characters. For libraries and fakes.
-  void SetProductString(std::string_view text);
+  std::string ProductString() const { return ReadProductString(bytes); }
+  // Cut to 255 characters. For libraries and fakes.
+  void SetProductString(std::string_view text) { WriteProductString(bytes, text); }
 };
 
 static_assert(sizeof(DeviceRecord) == kRecordSize, "DeviceRecord must be 1040 bytes");

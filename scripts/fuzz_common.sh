@@ -8,7 +8,7 @@ fuzz_build="$fuzz_root/build/fuzz"
 fuzz_build_targets() {
   cmake -S "$fuzz_root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DBOX_FUZZ=ON -DBOX_BUILD_TESTS=OFF -DBOX_BUILD_GUI=OFF >/dev/null
+    -DBOX_FUZZ=ON -DBOX_BUILD_TESTS=OFF -DBOX_BUILD_GUI=OFF
   cmake --build "$fuzz_build" --target fuzz_all -j "$(nproc)"
 }
 

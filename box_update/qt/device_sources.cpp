@@ -53,7 +53,7 @@ void Announcer::Removal(const UsbDevice& device) {
 
 void Announcer::Post(bool arrival, const std::string& name) {
   if (monitor_ == nullptr) return;
-  TUsbClass* monitor = monitor_;
+  DeviceChangeSink* monitor = monitor_;
   QMetaObject::invokeMethod(
       &context_, [monitor, arrival, name] { monitor->InterfaceChanged(arrival, name); },
       Qt::QueuedConnection);
@@ -67,7 +67,7 @@ UdevSource::~UdevSource() {
   if (udev_ != nullptr) udev_unref(udev_);
 }
 
-bool UdevSource::Start(TUsbClass& monitor) {
+bool UdevSource::Start(DeviceChangeSink& monitor) {
   announcer_.Attach(monitor);
   udev_ = udev_new();
   if (udev_ == nullptr) return false;
@@ -153,7 +153,7 @@ VirtualBoxSource::VirtualBoxSource(MemoryRegistry& registry, std::filesystem::pa
   offset_ = error ? 0 : size;
 }
 
-void VirtualBoxSource::Start(TUsbClass& monitor) {
+void VirtualBoxSource::Start(DeviceChangeSink& monitor) {
   Attach(monitor);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
   timer_.start(kPollMs);
@@ -194,7 +194,7 @@ void VirtualBoxSource::Poll() {
   if (partial_.size() > kMaxLine) partial_.clear();
 }
 
-void LinuxDeviceSources::Attach(TUsbClass& monitor) {
+void LinuxDeviceSources::Attach(DeviceChangeSink& monitor) {
   udev_ = std::make_unique<UdevSource>(registry_);
   udev_->Start(monitor);  // without udev only the virtual box is heard
   std::error_code error;

@@ -29,9 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "box_update/memory_registry.h"
-#include "box_update/qt/usb_description.h"
-#include "box_update/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/linux/usb_description.h"
+#include "box_update/ports/device_change_source.h"
+#include "box_update/ports/device_notification.h"
 
 struct udev;
 struct udev_monitor;
@@ -43,7 +44,7 @@ namespace box_update::qt {
 class Announcer {
  public:
   Announcer(QObject& context, MemoryRegistry& registry) : context_(context), registry_(registry) {}
-  void Attach(TUsbClass& monitor) { monitor_ = &monitor; }
+  void Attach(DeviceChangeSink& monitor) { monitor_ = &monitor; }
   void Arrival(const linux_devices::UsbDevice& device);
   void Removal(const linux_devices::UsbDevice& device);
 
@@ -51,7 +52,7 @@ class Announcer {
   void Post(bool arrival, const std::string& name);
   QObject& context_;
   MemoryRegistry& registry_;
-  TUsbClass* monitor_ = nullptr;
+  DeviceChangeSink* monitor_ = nullptr;
 };
 
 class UdevSource final : public QObject {
@@ -62,7 +63,7 @@ class UdevSource final : public QObject {
   UdevSource& operator=(const UdevSource&) = delete;
 
   // False when udev cannot be reached (no udev daemon): no device is heard then.
-  bool Start(TUsbClass& monitor);
+  bool Start(DeviceChangeSink& monitor);
 
  private:
   void ReadEvents();
@@ -84,8 +85,8 @@ class VirtualBoxSource final : public QObject {
   // `folder` is `_tmp_`; events already in the file are history, not news.
   VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder);
   // Attach, then Poll every kPollMs.
-  void Start(TUsbClass& monitor);
-  void Attach(TUsbClass& monitor) { announcer_.Attach(monitor); }
+  void Start(DeviceChangeSink& monitor);
+  void Attach(DeviceChangeSink& monitor) { announcer_.Attach(monitor); }
   // Announces what the previous poll read, then reads what is new.
   void Poll();
 
@@ -104,7 +105,7 @@ class LinuxDeviceSources final : public DeviceChangeSource {
  public:
   explicit LinuxDeviceSources(MemoryRegistry& registry) : registry_(registry) {}
   // Called by the window's creation steps, with `_tmp_` as working directory.
-  void Attach(TUsbClass& monitor) override;
+  void Attach(DeviceChangeSink& monitor) override;
 
  private:
   MemoryRegistry& registry_;

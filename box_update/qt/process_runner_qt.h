@@ -3,7 +3,7 @@
 // queued by the logic); the window itself refuses input meanwhile.
 #pragma once
 
-#include "box_update/process_runner.h"
+#include "box_update/ports/process_runner.h"
 
 namespace box_update::qt {
 

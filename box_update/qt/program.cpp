@@ -5,15 +5,17 @@
 #include <clocale>
 #include <iostream>
 
-#include "box_update/file_system.h"
-#include "box_update/local_time_format.h"
-#include "box_update/memory_registry.h"
+#include "box_update/ports/file_system.h"
+#include "box_update/ports/local_time_format.h"
+#include "box_update/portable/memory_registry.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
-#include "box_update/unit1.h"
+#include "box_update/logic/unit1.h"
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
+#include "box_update/portable/std_file_system.h"
+#include "box_update/portable/system_local_time_format.h"
 
 namespace box_update::qt {
 

@@ -17,7 +17,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "box_update/form_layout.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/qt/rich_text.h"
 
 namespace box_update::qt {
@@ -37,30 +37,16 @@ QFont WindowFont(int pixels) {
   return font;
 }
 
-QWidget* MakeControl(Control control, QWidget* parent) {
-  switch (control) {
-    case Control::Lab_USB:
-    case Control::Lab_4:
-    case Control::Label2:
-    case Control::Lab_OK_4:
-      return new QLabel(parent);
-    case Control::ListBox1:
-      return new QListWidget(parent);
-    case Control::RichEdit1:
-      return new QTextEdit(parent);
-    case Control::But_D:
-      return new QPushButton(parent);
-    case Control::ChBox_1:
-    case Control::ChBox_B:
-      return new QCheckBox(parent);
-    case Control::GrBox_VER:
-      return new QGroupBox(parent);
-    case Control::RadBut_V_0:
-    case Control::RadBut_V_1:
-    case Control::RadBut_V_2:
-      return new QRadioButton(parent);
-    case Control::Form1:
-      break;
+QWidget* MakeControl(ControlKind kind, QWidget* parent) {
+  switch (kind) {
+    case ControlKind::Label: return new QLabel(parent);
+    case ControlKind::ListBox: return new QListWidget(parent);
+    case ControlKind::RichEdit: return new QTextEdit(parent);
+    case ControlKind::Button: return new QPushButton(parent);
+    case ControlKind::CheckBox: return new QCheckBox(parent);
+    case ControlKind::GroupBox: return new QGroupBox(parent);
+    case ControlKind::RadioButton: return new QRadioButton(parent);
+    case ControlKind::Form: break;
   }
   return nullptr;
 }
@@ -96,7 +82,7 @@ void UpdateWindow::BuildControls() {
       resize(layout.width - kFrameWidth, layout.height - kFrameHeight);
       continue;
     }
-    QWidget* widget = MakeControl(layout.control, Widget(layout.parent));
+    QWidget* widget = MakeControl(layout.kind, Widget(layout.parent));
     widgets_[layout.control] = widget;
     widget->setObjectName(QString::fromLatin1(ControlName(layout.control)));
     widget->setGeometry(layout.left, layout.top, layout.width, layout.height);
@@ -123,15 +109,15 @@ void UpdateWindow::BuildControls() {
 }
 
 void UpdateWindow::ConnectEvents() {
-  const auto on_click = [this](Control control, void (TForm1::*handler)()) {
+  const auto on_click = [this](Control control, void (FormEvents::*handler)()) {
     connect(static_cast<QAbstractButton*>(Widget(control)), &QAbstractButton::clicked, this,
             [this, handler] {
               if (form_ != nullptr) (form_->*handler)();
             });
   };
-  on_click(Control::But_D, &TForm1::But_DClick);
-  on_click(Control::ChBox_1, &TForm1::ChBox_1Click);
-  on_click(Control::ChBox_B, &TForm1::ChBox_BClick);
+  on_click(Control::But_D, &FormEvents::But_DClick);
+  on_click(Control::ChBox_1, &FormEvents::ChBox_1Click);
+  on_click(Control::ChBox_B, &FormEvents::ChBox_BClick);
 }
 
 QWidget* UpdateWindow::Widget(Control control) const {
@@ -270,8 +256,7 @@ void UpdateWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void UpdateWindow::closeEvent(QCloseEvent* event) {
-  // Closing now would leave a half-flashed box and a script without its window.
-  if (under_way_) {
+  if (form_ != nullptr && !form_->FormCloseQuery()) {
     event->ignore();
     return;
   }

@@ -1,12 +1,12 @@
 // The update window in Qt Widgets: the controls of the window's layout, drawn
-// where and as the logic (TForm1) says, with the window's events handed to it.
+// where and as the logic (FormEvents) says, with the window's events handed to it.
 #pragma once
 
 #include <QWidget>
 #include <map>
 
-#include "box_update/unit1.h"
-#include "box_update/update_view.h"
+#include "box_update/ports/form_events.h"
+#include "box_update/ports/update_view.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -23,7 +23,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   UpdateWindow();
 
   // The logic that handles this window's events; set once, before show().
-  void Bind(TForm1& form) { form_ = &form; }
+  void Bind(FormEvents& form) { form_ = &form; }
 
   // UpdateView
   std::string Caption(Control control) const override;
@@ -56,7 +56,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   QWidget* Widget(Control control) const;
   void Activated();
 
-  TForm1* form_ = nullptr;
+  FormEvents* form_ = nullptr;
   std::map<Control, QWidget*> widgets_;
   QTextEdit* text_area_ = nullptr;
   QProgressBar* busy_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace box_update {
+namespace box_update::win32 {
 namespace {
 
 constexpr const char* kClassName = "TUsbClassWindow";
@@ -34,7 +34,7 @@ WindowsDeviceSource::~WindowsDeviceSource() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-void WindowsDeviceSource::Attach(TUsbClass& monitor) {
+void WindowsDeviceSource::Attach(DeviceChangeSink& monitor) {
   monitor_ = &monitor;
   if (window_ != nullptr) return;
   const HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -66,4 +66,4 @@ LRESULT CALLBACK WindowsDeviceSource::WndProc(HWND window, UINT message, WPARAM 
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-}  // namespace box_update
+}  // namespace box_update::win32

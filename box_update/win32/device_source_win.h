@@ -6,9 +6,10 @@
 
 #include <windows.h>
 
-#include "box_update/usb_monitor.h"
+#include "box_update/ports/device_change_source.h"
+#include "box_update/ports/device_notification.h"
 
-namespace box_update {
+namespace box_update::win32 {
 
 class WindowsDeviceSource final : public DeviceChangeSource {
  public:
@@ -19,7 +20,7 @@ class WindowsDeviceSource final : public DeviceChangeSource {
 
   // Creates the hidden window on the calling thread and registers it; a
   // failure goes unnoticed (the monitor then never hears of a device).
-  void Attach(TUsbClass& monitor) override;
+  void Attach(DeviceChangeSink& monitor) override;
 
   // The hidden window; null before Attach or when it could not be created.
   HWND WndHandle() const { return window_; }
@@ -28,7 +29,7 @@ class WindowsDeviceSource final : public DeviceChangeSource {
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   HWND window_ = nullptr;
-  TUsbClass* monitor_ = nullptr;
+  DeviceChangeSink* monitor_ = nullptr;
 };
 
-}  // namespace box_update
+}  // namespace box_update::win32

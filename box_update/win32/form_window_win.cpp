@@ -6,32 +6,23 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "box_update/form_layout.h"
+#include "box_update/ports/form_layout.h"
 
-namespace box_update {
+namespace box_update::win32 {
 namespace {
 
-constexpr const char* kWindowClass = "TForm1";
+constexpr const char* kWindowClass = "FormEvents";
 constexpr const char* kMessageCaption = "box_update";
 constexpr int kFirstControlId = 100;
 
 int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
 
-const ControlLayout& LayoutOf(Control control) {
-  for (const ControlLayout& layout : kFormLayout) {
-    if (layout.control == control) return layout;
-  }
-  return kFormLayout[0];
-}
 
-bool IsLabel(Control c) {
-  return c == Control::Lab_USB || c == Control::Lab_4 || c == Control::Label2 ||
-         c == Control::Lab_OK_4;
-}
+bool IsLabel(Control c) { return LayoutOf(c).kind == ControlKind::Label; }
 
 bool IsCheckable(Control c) {
-  return c == Control::ChBox_1 || c == Control::ChBox_B || c == Control::RadBut_V_0 ||
-         c == Control::RadBut_V_1 || c == Control::RadBut_V_2;
+  const ControlKind kind = LayoutOf(c).kind;
+  return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
 }
 
 std::wstring Widen(const std::string& text) {
@@ -149,25 +140,36 @@ void FormWindow::CreateControls() {
     const char* window_class = "BUTTON";
     HWND handle = nullptr;
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c)));
-    if (c == Control::RichEdit1) {
+    if (layout.kind == ControlKind::RichEdit) {
       style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
       handle = CreateWindowExW(0, rich_edit_class, Widen(layout.caption).c_str(), style, left,
                                top, layout.width, layout.height, window_, menu, instance, nullptr);
     } else {
-      if (IsLabel(c)) {
-        window_class = "STATIC";
-        style |= SS_LEFT | SS_NOPREFIX;
-      } else if (c == Control::ListBox1) {
-        window_class = "LISTBOX";
-        style |= LBS_NOINTEGRALHEIGHT | WS_BORDER;
-      } else if (c == Control::But_D) {
-        style |= BS_PUSHBUTTON | WS_TABSTOP;
-      } else if (c == Control::ChBox_1 || c == Control::ChBox_B) {
-        style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-      } else if (c == Control::GrBox_VER) {
-        style |= BS_GROUPBOX;
-      } else {
-        style |= BS_AUTORADIOBUTTON | (c == Control::RadBut_V_0 ? WS_GROUP | WS_TABSTOP : 0);
+      switch (layout.kind) {
+        case ControlKind::Label:
+          window_class = "STATIC";
+          style |= SS_LEFT | SS_NOPREFIX;
+          break;
+        case ControlKind::ListBox:
+          window_class = "LISTBOX";
+          style |= LBS_NOINTEGRALHEIGHT | WS_BORDER;
+          break;
+        case ControlKind::Button:
+          style |= BS_PUSHBUTTON | WS_TABSTOP;
+          break;
+        case ControlKind::CheckBox:
+          style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+          break;
+        case ControlKind::GroupBox:
+          style |= BS_GROUPBOX;
+          break;
+        case ControlKind::RadioButton:
+          // The first button starts the group and holds its tab stop.
+          style |= BS_AUTORADIOBUTTON | (c == Control::RadBut_V_0 ? WS_GROUP | WS_TABSTOP : 0);
+          break;
+        case ControlKind::Form:
+        case ControlKind::RichEdit:
+          break;
       }
       handle = CreateWindowExA(ex_style, window_class, layout.caption, style, left, top,
                                layout.width, layout.height, window_, menu, instance, nullptr);
@@ -255,8 +257,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
-      // A script is running and the window is waiting for it: stay.
-      if (under_way_) return 0;
+      if (form_ != nullptr && !form_->FormCloseQuery()) return 0;
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
@@ -417,4 +418,4 @@ void FormWindow::SetUpdateUnderWay(bool under_way) {
   EnableWindow(window_, under_way ? FALSE : TRUE);
 }
 
-}  // namespace box_update
+}  // namespace box_update::win32

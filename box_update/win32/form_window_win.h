@@ -1,6 +1,6 @@
 // The update window in plain Win32: the designed layout with the common
-// controls and a RichEdit text area, drawn as TForm1 says through UpdateView,
-// its events handed to TForm1.
+// controls and a RichEdit text area, drawn as FormEvents says through UpdateView,
+// its events handed to FormEvents.
 #pragma once
 
 #include <windows.h>
@@ -8,10 +8,10 @@
 #include <map>
 #include <string>
 
-#include "box_update/unit1.h"
-#include "box_update/update_view.h"
+#include "box_update/ports/form_events.h"
+#include "box_update/ports/update_view.h"
 
-namespace box_update {
+namespace box_update::win32 {
 
 class FormWindow final : public UpdateView {
  public:
@@ -23,7 +23,7 @@ class FormWindow final : public UpdateView {
   FormWindow& operator=(const FormWindow&) = delete;
 
   // From now on the window's events go to `form`.
-  void Bind(TForm1& form) { form_ = &form; }
+  void Bind(FormEvents& form) { form_ = &form; }
   // Shows the window (which activates it) and runs the message loop until the
   // window is closed. Returns the exit code of WM_QUIT.
   int ShowAndRun();
@@ -64,7 +64,7 @@ class FormWindow final : public UpdateView {
   HFONT window_font_ = nullptr;
   HFONT label_font_ = nullptr;
   HMODULE rich_edit_library_ = nullptr;
-  TForm1* form_ = nullptr;
+  FormEvents* form_ = nullptr;
   bool text_area_docked_ = false;
   int text_area_height_ = 0;
   bool under_way_ = false;
@@ -72,4 +72,4 @@ class FormWindow final : public UpdateView {
   int font_points_ = 0;     // 0: the window font's size
 };
 
-}  // namespace box_update
+}  // namespace box_update::win32

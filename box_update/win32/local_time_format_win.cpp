@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace box_update {
+namespace box_update::win32 {
 namespace {
 
 SYSTEMTIME ToSystemTime(const LocalDateTime& time) {
@@ -40,4 +40,4 @@ std::string WindowsLocalTimeFormat::LongTime(const LocalDateTime& time) const {
   return length > 0 ? std::string(text.data()) : clock_.LongTime(time);
 }
 
-}  // namespace box_update
+}  // namespace box_update::win32

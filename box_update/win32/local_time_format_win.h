@@ -1,9 +1,9 @@
 // The user's short date and long time formats of the Windows locale settings.
 #pragma once
 
-#include "box_update/local_time_format.h"
+#include "box_update/portable/system_local_time_format.h"
 
-namespace box_update {
+namespace box_update::win32 {
 
 class WindowsLocalTimeFormat final : public LocalTimeFormat {
  public:
@@ -15,4 +15,4 @@ class WindowsLocalTimeFormat final : public LocalTimeFormat {
   SystemLocalTimeFormat clock_;  // the conversion to local time is the C library's
 };
 
-}  // namespace box_update
+}  // namespace box_update::win32

@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "box_update/unit1.h"
+#include "box_update/logic/unit1.h"
+#include "box_update/portable/std_file_system.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
@@ -54,12 +55,12 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                                     ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
   try {
-    box_update::FormWindow window;
+    box_update::win32::FormWindow window;
     box_update::StdFileSystem files;
-    box_update::WindowsProcessRunner runner;
-    box_update::WindowsRegistry registry;
-    box_update::WindowsDeviceSource device_source;
-    box_update::WindowsLocalTimeFormat time_format;
+    box_update::win32::WindowsProcessRunner runner;
+    box_update::win32::WindowsRegistry registry;
+    box_update::win32::WindowsDeviceSource device_source;
+    box_update::win32::WindowsLocalTimeFormat time_format;
     box_update::TForm1 form(
         {window, files, runner, *library, registry, device_source, time_format});
     window.Bind(form);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace box_update {
+namespace box_update::win32 {
 namespace {
 
 class Handle {
@@ -71,4 +71,4 @@ bool WindowsProcessRunner::Run(const ProcessRequest& request) {
   return true;
 }
 
-}  // namespace box_update
+}  // namespace box_update::win32

@@ -1,9 +1,9 @@
 // Update scripts started with CreateProcessA, the window kept alive meanwhile.
 #pragma once
 
-#include "box_update/process_runner.h"
+#include "box_update/ports/process_runner.h"
 
-namespace box_update {
+namespace box_update::win32 {
 
 class WindowsProcessRunner final : public ProcessRunner {
  public:
@@ -14,4 +14,4 @@ class WindowsProcessRunner final : public ProcessRunner {
   bool Run(const ProcessRequest& request) override;
 };
 
-}  // namespace box_update
+}  // namespace box_update::win32

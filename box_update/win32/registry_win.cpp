@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace box_update {
+namespace box_update::win32 {
 namespace {
 
 // The registry limits a key name to 255 characters.
@@ -76,4 +76,4 @@ void WindowsRegistry::CloseKey(RegistryKey key) {
   open_.erase(found);
 }
 
-}  // namespace box_update
+}  // namespace box_update::win32

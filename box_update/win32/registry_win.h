@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "box_update/registry_port.h"
+#include "box_update/ports/registry_port.h"
 
-namespace box_update {
+namespace box_update::win32 {
 
 class WindowsRegistry final : public RegistryPort {
  public:
@@ -29,4 +29,4 @@ class WindowsRegistry final : public RegistryPort {
   RegistryKey next_ = 1;
 };
 
-}  // namespace box_update
+}  // namespace box_update::win32

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/support/fuzz_hid.h"
-#include "fuzz/support/work_folder.h"
+#include "tests/fakes/fuzz_hid.h"
+#include "tests/fakes/work_folder.h"
 #include "loader_common/loader_state.h"
 
 namespace fuzz {

@@ -31,8 +31,8 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 # ---- builds ----
 echo "-- host build of the virtual box"
 cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBOX_PARTS="platform;hidaccess;loader_common;virtual_box" -DBOX_BUILD_TESTS=OFF \
-  -DBOX_BUILD_GUI=OFF >/dev/null
+  -DBOX_BUILD_TESTS=OFF \
+  -DBOX_BUILD_GUI=OFF
 cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box
 virtual_box=$root/build/wine-host/bin/virtual_box
 
@@ -52,7 +52,7 @@ for arch in $arches; do
   # No optimisation: the stage's time goes to building, and the tests do not
   # measure speed.
   cmake -S "$root" -B "$root/build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE= -DBOX_BUILD_GUI=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE= -DBOX_BUILD_GUI=OFF
   cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
 done
 

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "box_update/file_system.h"
-#include "box_update/memory_registry.h"
-#include "box_update/unit1.h"
-#include "tests/box_update/form_fakes.h"
-#include "tests/support/fake_hid.h"
-#include "tests/support/temp_folder.h"
+#include "box_update/ports/file_system.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/logic/unit1.h"
+#include "tests/fakes/form_fakes.h"
+#include "tests/fakes/fake_hid.h"
+#include "tests/fakes/temp_folder.h"
+#include "box_update/portable/std_file_system.h"
 
 namespace box_update_test {
 

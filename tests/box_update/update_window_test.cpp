@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/box_update/scene.h"
+#include "box_update/portable/system_local_time_format.h"
 
 namespace box_update_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "box_update/memory_registry.h"
-#include "box_update/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/logic/usb_monitor.h"
 
 namespace {
 

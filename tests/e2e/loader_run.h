@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 #include "virtual_box/box_server.h"
 
 namespace e2e {

@@ -7,12 +7,13 @@
 
 #include <fstream>
 
-#include "box_update/form_layout.h"
-#include "box_update/memory_registry.h"
-#include "box_update/unit1.h"
-#include "tests/box_update/form_fakes.h"
+#include "box_update/ports/form_layout.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/logic/unit1.h"
+#include "tests/fakes/form_fakes.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/support/fake_hid.h"
+#include "tests/fakes/fake_hid.h"
+#include "box_update/portable/std_file_system.h"
 
 namespace faults {
 namespace {

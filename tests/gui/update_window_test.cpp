@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <fstream>
 
-#include "box_update/form_layout.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
-#include "tests/support/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 namespace {
 

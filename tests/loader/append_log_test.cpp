@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 namespace loader {
 namespace {

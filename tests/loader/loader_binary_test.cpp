@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "loader_common/loader_state.h"
-#include "tests/support/fake_hid.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/virtual_clock.h"
+#include "tests/fakes/fake_hid.h"
+#include "tests/fakes/temp_folder.h"
+#include "tests/fakes/virtual_clock.h"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 namespace vbox {
 namespace {

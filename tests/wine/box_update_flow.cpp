@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "box_update/unit1.h"
+#include "box_update/logic/unit1.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
@@ -24,6 +24,7 @@
 #include "box_update/win32/registry_win.h"
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
+#include "box_update/portable/std_file_system.h"
 
 namespace {
 
@@ -64,12 +65,12 @@ int RunFlow(std::ostream& report, int hold_ms) {
     report << "cannot bind: " << error << '\n';
     return 1;
   }
-  FormWindow window;
+  win32::FormWindow window;
   StdFileSystem files;
-  WindowsProcessRunner runner;
-  WindowsRegistry registry;
-  WindowsDeviceSource device_source;
-  WindowsLocalTimeFormat time_format;
+  win32::WindowsProcessRunner runner;
+  win32::WindowsRegistry registry;
+  win32::WindowsDeviceSource device_source;
+  win32::WindowsLocalTimeFormat time_format;
   TForm1 form({window, files, runner, *library, registry, device_source, time_format});
   window.Bind(form);
   form.FormCreate();

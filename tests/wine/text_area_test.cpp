@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "box_update/form_layout.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/win32/form_window_win.h"
 
 namespace box_update {
@@ -12,7 +12,7 @@ namespace {
 
 class FormWindowTest : public ::testing::Test {
  protected:
-  FormWindow window;
+  win32::FormWindow window;
 };
 
 TEST_F(FormWindowTest, StartsAsDesigned) {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "box_update/memory_registry.h"
-#include "box_update/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/logic/usb_monitor.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 namespace box_update {
 namespace {
@@ -79,7 +79,7 @@ struct Notifications {
   }
 
   TUsbClass monitor;
-  WindowsDeviceSource source;
+  win32::WindowsDeviceSource source;
   std::vector<std::string> events;
 };
 
@@ -122,7 +122,7 @@ class SystemRegistry : public ::testing::Test {
       GTEST_SKIP() << "the keys are written by scripts/test.d/wine.sh";
     }
   }
-  WindowsRegistry registry;
+  win32::WindowsRegistry registry;
 };
 
 TEST_F(SystemRegistry, ReadsStringsListsKeysAndClosesThem) {
@@ -214,7 +214,7 @@ TEST(ProcessRunner, RunsTheScriptInItsFolderAndDispatchesMessagesWhileWaiting) {
   doorbell.Ring();
   const fs::path previous = fs::current_path();
   fs::current_path(folder.path());
-  WindowsProcessRunner runner;
+  win32::WindowsProcessRunner runner;
   const bool started = runner.Run({"wait.bat", folder.path(), true, true});
   fs::current_path(previous);
   EXPECT_TRUE(started);
@@ -223,7 +223,7 @@ TEST(ProcessRunner, RunsTheScriptInItsFolderAndDispatchesMessagesWhileWaiting) {
 
 TEST(ProcessRunner, AScriptThatCannotStartIsReported) {
   TempFolder folder;
-  WindowsProcessRunner runner;
+  win32::WindowsProcessRunner runner;
   EXPECT_FALSE(runner.Run({"missing.bat", folder.path(), true, true}));
 }
 

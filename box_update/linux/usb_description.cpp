@@ -1,0 +1,173 @@
+#include "box_update/linux/usb_description.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "box_update/logic/usb_monitor.h"
+
+namespace box_update::linux_devices {
+namespace {
+
+constexpr std::uint8_t kClassCdc = 0x02;
+constexpr std::uint8_t kClassHid = 0x03;
+constexpr std::uint8_t kClassMassStorage = 0x08;
+constexpr std::uint8_t kClassHub = 0x09;
+constexpr std::uint8_t kClassCdcData = 0x0A;
+constexpr std::uint16_t kVendorSt = 0x0483;
+
+constexpr const char* kUsbDeviceClassGuid = "{A5DCBF10-6530-11D2-901F-00C04FB951ED}";
+
+struct SerialChip {
+  std::uint16_t vendor;
+  const char* name;
+};
+// Serial adapters whose chips speak a vendor protocol instead of CDC.
+constexpr std::array<SerialChip, 4> kSerialChips = {
+    {{0x0403, "FT232"}, {0x067B, "PL2303"}, {0x10C4, "CP210x"}, {0x1A86, "CH340"}}};
+
+template <typename T>
+bool ParseHex(std::string_view text, T& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool HasInterface(const UsbDevice& device, std::uint8_t klass) {
+  return std::any_of(device.interfaces.begin(), device.interfaces.end(),
+                     [klass](const InterfaceClass& i) { return i.klass == klass; });
+}
+
+std::string Hex4(std::uint16_t value) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "%04X", static_cast<unsigned>(value));
+  return text.data();
+}
+
+}  // namespace
+
+std::vector<InterfaceClass> ParseInterfaceList(std::string_view text) {
+  std::vector<InterfaceClass> list;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(':', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view entry = text.substr(start, end - start);
+    InterfaceClass parsed;
+    if (entry.size() == 6 && ParseHex(entry.substr(0, 2), parsed.klass) &&
+        ParseHex(entry.substr(2, 2), parsed.subclass) && ParseHex(entry.substr(4, 2), parsed.protocol)) {
+      list.push_back(parsed);
+    }
+    start = end + 1;
+  }
+  return list;
+}
+
+std::vector<InterfaceClass> InterfacesFromDescriptors(std::string_view bytes) {
+  constexpr std::uint8_t kInterfaceDescriptor = 4;
+  std::vector<InterfaceClass> list;
+  std::size_t at = 0;
+  while (at + 2 <= bytes.size()) {
+    const auto length = static_cast<std::uint8_t>(bytes[at]);
+    if (length < 2 || at + length > bytes.size()) break;
+    if (static_cast<std::uint8_t>(bytes[at + 1]) == kInterfaceDescriptor && length >= 8) {
+      InterfaceClass parsed{static_cast<std::uint8_t>(bytes[at + 5]),
+                            static_cast<std::uint8_t>(bytes[at + 6]),
+                            static_cast<std::uint8_t>(bytes[at + 7])};
+      if (std::find(list.begin(), list.end(), parsed) == list.end()) list.push_back(parsed);
+    }
+    at += length;
+  }
+  return list;
+}
+
+bool ParseProductProperty(std::string_view text, std::uint16_t& vendor, std::uint16_t& product) {
+  const std::size_t first = text.find('/');
+  if (first == std::string_view::npos) return false;
+  std::size_t second = text.find('/', first + 1);
+  if (second == std::string_view::npos) second = text.size();
+  return ParseHex(text.substr(0, first), vendor) &&
+         ParseHex(text.substr(first + 1, second - first - 1), product);
+}
+
+std::string DeviceDescription(const UsbDevice& device) {
+  std::vector<std::string> parts;
+  if (HasInterface(device, kClassHid)) parts.emplace_back("@input.inf,%hid.devicedesc%;USB Input Device");
+  if (device.device_class == kClassCdc || HasInterface(device, kClassCdc) ||
+      HasInterface(device, kClassCdcData)) {
+    parts.emplace_back(device.vendor == kVendorSt
+                           ? "@usbser.inf,%usbserial.devicedesc%;STM Serial Port"
+                           : "@usbser.inf,%usbserial.devicedesc%;USB Serial Device");
+  }
+  for (const SerialChip& chip : kSerialChips) {
+    if (chip.vendor == device.vendor) {
+      parts.push_back(std::string("@oem.inf,%usbserial.devicedesc%;USB-SERIAL ") + chip.name);
+    }
+  }
+  if (HasInterface(device, kClassMassStorage)) {
+    parts.emplace_back("@usbstor.inf,%usbstor.devicedesc%;USB Mass Storage Device");
+  }
+  if (device.device_class == kClassHub || HasInterface(device, kClassHub)) {
+    parts.emplace_back("@usbhub3.inf,%hub.devicedesc%;USB Hub");
+  }
+  if (parts.empty()) return "@usb.inf,%usb.genericdevicedesc%;USB Device";
+  std::string joined = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) joined += " | " + parts[i];
+  return joined;
+}
+
+std::string InterfaceName(const UsbDevice& device) {
+  std::string instance = device.instance;
+  for (char& c : instance) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '&' || c == '-' || c == '.' || c == '_';
+    if (!keep) c = '_';
+  }
+  return "\\\\?\\USB#VID_" + Hex4(device.vendor) + "&PID_" + Hex4(device.product) + "#" +
+         instance + "#" + kUsbDeviceClassGuid;
+}
+
+std::string Register(MemoryRegistry& registry, const UsbDevice& device) {
+  const std::string name = InterfaceName(device);
+  const InterfaceIds ids = SplitInterfaceName(name);
+  registry.SetString(std::string(kUsbEnumKey) + "\\" + ids.DeviceId + "\\" + ids.InstanceId,
+                     "DeviceDesc", DeviceDescription(device));
+  return name;
+}
+
+std::optional<BoxEvent> ParseBoxEvent(std::string_view line) {
+  const auto word = [&line]() {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::string_view{};
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    const std::string_view found = line.substr(start, end - start);
+    line.remove_prefix(end);
+    return found;
+  };
+  BoxEvent event;
+  const std::string_view action = word();
+  if (action == "arrive") {
+    event.arrival = true;
+  } else if (action != "leave") {
+    return std::nullopt;
+  }
+  const std::string_view id = word();
+  const std::string_view pid = word();
+  const auto [id_end, id_error] = std::from_chars(id.data(), id.data() + id.size(), event.id);
+  if (id.empty() || id_error != std::errc() || id_end != id.data() + id.size() ||
+      !ParseHex(pid, event.pid)) {
+    return std::nullopt;
+  }
+  return event;
+}
+
+UsbDevice VirtualBoxDevice(const BoxEvent& event) {
+  UsbDevice device;
+  device.vendor = kVendorSt;
+  device.product = event.pid;
+  device.interfaces = {InterfaceClass{kClassHid, 0, 0}};
+  device.instance = "VBOX" + std::to_string(event.id);
+  return device;
+}
+
+}  // namespace box_update::linux_devices

@@ -1,0 +1,109 @@
+#include "box_update/logic/unit1.h"
+
+namespace box_update {
+namespace {
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Leaves the "update under way" state however the run ends.
+class UnderWay {
+ public:
+  UnderWay(bool& running, UpdateView& view) : running_(running), view_(view) {
+    running_ = true;
+    view_.SetUpdateUnderWay(true);
+  }
+  ~UnderWay() {
+    running_ = false;
+    view_.SetUpdateUnderWay(false);
+  }
+  UnderWay(const UnderWay&) = delete;
+  UnderWay& operator=(const UnderWay&) = delete;
+
+ private:
+  bool& running_;
+  UpdateView& view_;
+};
+
+}  // namespace
+
+DeviceClasses ClassifyDevice(const std::string& UsbDesc) {
+  DeviceClasses classes;
+  classes.serial = Contains(UsbDesc, "usbserial.devicedesc") || Contains(UsbDesc, "USB-SERIAL") ||
+                   Contains(UsbDesc, "Serial2");
+  classes.hid = Contains(UsbDesc, "hid.devicedesc");
+  classes.stm_serial = Contains(UsbDesc, "STM Serial");
+  return classes;
+}
+
+void TForm1::UsbChange(bool Arrival, std::string UsbDesc, std::string /*StorDesc*/,
+                       std::string /*StorName*/) {
+  queued_.push_back({Arrival, std::move(UsbDesc)});
+  // A change that comes from a loop nested in another handler (a script run, a
+  // message box) waits until the outer one has finished.
+  if (running_ || draining_) return;
+  draining_ = true;
+  while (!queued_.empty()) {
+    const DeviceChange change = std::move(queued_.front());
+    queued_.pop_front();
+    Guarded([&] { HandleUsbChange(change); });
+  }
+  draining_ = false;
+}
+
+void TForm1::HandleUsbChange(const DeviceChange& change) {
+  const DeviceClasses classes = ClassifyDevice(change.UsbDesc);
+  if (change.arrival) {
+    if (classes.serial) ports_.view.SetCaption(Control::Lab_USB, "COM");
+    UsbArrival(classes);
+  } else {
+    ports_.view.SetCaption(Control::Lab_USB, " - - -");
+    UsbRemoval();
+  }
+}
+
+void TForm1::UsbArrival(const DeviceClasses& classes) {
+  if (classes.hid) {
+    ports_.view.SetCaption(Control::Form1, "HID usb");
+    if (!Bat_Armed.empty()) {
+      const std::string product = CheckHid();
+      if (Contains(product, "F HID-2")) Bat_Armed = kScript2_2;
+      if (Contains(product, "KAVORIN #1")) Bat_Armed = kScript3;
+      if (ports_.view.IsChecked(Control::RadBut_V_1)) Bat_Armed = "1" + Bat_Armed;
+      if (ports_.view.IsChecked(Control::RadBut_V_2)) Bat_Armed = "2" + Bat_Armed;
+      if (!ports_.files.IsFile(Bat_Armed)) {
+        ports_.view.ShowMessage("Not Exists File \"" + Bat_Armed + "\"");
+        Bat_Armed.clear();
+        Run_Flag = false;
+        return;
+      }
+      Bat_Run = Bat_Armed;
+      RunBat(Bat_Armed, true, true);
+      Bat_Armed.clear();
+      Run_Flag = true;
+    }
+  }
+  if (classes.stm_serial) ports_.view.SetCaption(Control::Form1, "STM com");
+}
+
+std::string TForm1::CheckHid() {
+  // 32 records of 1040 bytes: too big for the stack of a nested handler.
+  const auto table = std::make_unique<hid::DeviceTable>();
+  std::uint8_t count = 0;
+  ports_.hid.Scan(*table, count, hid::kVendorId, hid::kProductIdA);
+  if (count != 1) return {};
+  const std::string product = (*table)[0].ProductString();
+  ListBox1.insert(ListBox1.begin(), "ProductString->" + product);
+  ports_.files.WriteBytes(kCheckHidLog, JoinLinesCrLf(ListBox1));
+  return product;
+}
+
+void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
+  if (!ports_.files.IsFile(file_name)) return;
+  const ProcessRequest request{file_name, ports_.files.CurrentDirectory(), wait, minimise};
+  const UnderWay under_way(running_, ports_.view);
+  ports_.runner.Run(request);  // a script that does not start leaves its logs missing: the verdict tells
+}
+
+}  // namespace box_update

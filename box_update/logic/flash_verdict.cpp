@@ -1,0 +1,91 @@
+#include "box_update/logic/unit1.h"
+
+#include <array>
+#include <vector>
+
+namespace box_update {
+namespace {
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+constexpr const char* kFailed = "-??";
+constexpr const char* kAcknowledgeLine = " HID << CMD_Ack ";
+
+}  // namespace
+
+const char* ClosingWebAddress() { return BOX_WEB_ADDRESS; }
+
+void TForm1::UsbRemoval() {
+  if (!Run_Flag) return;
+  ports_.view.SetVisible(Control::Lab_4, true);
+  std::string verdict = "firmware: ";
+  if (Contains(Bat_Run, kScript2_2) || Contains(Bat_Run, kScript3)) {
+    verdict += LogVerdict("HID_Load.log");
+  } else {
+    if (ports_.view.IsChecked(Control::RadBut_V_0)) {
+      verdict.clear();
+      if (ports_.files.IsFile("v_107_5_enc.bin")) {
+        verdict += TmpDone("_load_T.tmp") ? "T-ok ;" : "T-??; ";
+      }
+    }
+    verdict += TmpDone("_load_Y.tmp") ? " Y-ok ;" : " Y-?? ;";
+  }
+  Bat_Run.clear();
+  // One update, one verdict: a later removal of any other device (a mouse)
+  // must not add a second verdict under this one.
+  Run_Flag = false;
+  if (Contains(verdict, kFailed)) {
+    ports_.view.AppendLine(verdict);
+    return;
+  }
+  ports_.view.AppendLine(verdict + " Update successfully completed.");
+  for (int i = 0; i < 5; ++i) {
+    if (ports_.view.LineCount() > 0) ports_.view.DeleteFirstLine();
+  }
+  const std::array<std::string, 9> closing{"",
+                                           " You have applied this update",
+                                           " to this control box.",
+                                           "",
+                                           " If you have a 6DOF system, please perform",
+                                           " the same procedure for each of your control boxes.",
+                                           "",
+                                           " Now you can proceed to:",
+                                           std::string("  ") + ClosingWebAddress()};
+  for (const auto& line : closing) ports_.view.AppendLine(line);
+}
+
+std::string TForm1::LogVerdict(const std::string& log_name) {
+  // A missing log, or lines missing from it, judge as a failed transfer.
+  TryLoadLines(log_name);
+  // The loaders log every acknowledge of the device into the same file, between
+  // and after the transfer lines; counted as lines, they would fail a transfer
+  // that completed. The transfer lines are judged without them.
+  std::vector<std::string> transfer;
+  for (const auto& line : ListBox1) {
+    if (!Contains(line, kAcknowledgeLine)) transfer.push_back(line);
+  }
+  const auto good = [&transfer](std::size_t first) {
+    return transfer.size() > first + 1 && Contains(transfer[first], "C_Load=0") &&
+           Contains(transfer[first + 1], "STOP_LOAD  <<");
+  };
+  std::string result = good(0) ? "Y-ok ;" : "Y-??; ";
+  if (ports_.view.IsChecked(Control::RadBut_V_0)) result += good(2) ? "T-ok ;" : "T-??; ";
+  if (!Contains(result, kFailed)) {
+    ports_.files.Remove("HID_Send.log");
+    ports_.files.Remove("HID_param.log");
+    ports_.files.Remove(std::filesystem::path("..") / "HID_Load.tmp");
+    ports_.files.Remove(log_name);
+  }
+  return result;
+}
+
+bool TForm1::TmpDone(const std::string& file_name) {
+  if (!TryLoadLines(file_name)) return false;
+  if (!Contains(JoinLinesCrLf(ListBox1), "> Flash Done !")) return false;
+  ports_.files.Remove(file_name);
+  return true;
+}
+
+}  // namespace box_update

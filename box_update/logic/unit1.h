@@ -1,0 +1,134 @@
+// TForm1: everything the update window decides, without the window. A toolkit
+// adapter creates the real window, implements UpdateView over it, and calls
+// the handlers below from the window's events; on Linux the HID port is the
+// library bound from "_tmp_/libHIDcontrol.so" beside the program.
+//
+// Every handler runs on the window's thread and never throws: an error inside
+// one is shown with UpdateView::ShowError and ends that handler.
+//
+// While an update script runs (UpdateUnderWay() true) the window's event loop
+// may run nested inside ProcessRunner::Run. Input handlers then do nothing,
+// and UsbChange queues the device change; queued changes are handled in
+// arrival order as soon as the script has ended. The same holds for a change
+// that arrives while another one is being handled (from the nested loop of a
+// message box): it waits its turn, so changes are always handled in order and
+// never inside one another.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "box_update/ports/file_system.h"
+#include "box_update/ports/local_time_format.h"
+#include "box_update/ports/process_runner.h"
+#include "box_update/ports/registry_port.h"
+#include "box_update/util/text_lines.h"
+#include "box_update/ports/update_view.h"
+#include "box_update/logic/usb_monitor.h"
+#include "hidaccess/hid_port.h"
+
+namespace box_update {
+
+inline constexpr const char* kMainScript = "_load_2_tmp.bat";
+inline constexpr const char* kScript2_2 = "_load_2-2_tmp.bat";
+inline constexpr const char* kScript3 = "_load_3_tmp.bat";
+inline constexpr const char* kCheckHidLog = "_CheckHid.log";
+inline constexpr const char* kTmpFolder = "_tmp_";
+
+// The web page named in the closing message (a build setting).
+const char* ClosingWebAddress();
+
+// The classes of a device, from its description; several or none may hold.
+struct DeviceClasses {
+  bool serial = false;
+  bool hid = false;
+  bool stm_serial = false;
+};
+DeviceClasses ClassifyDevice(const std::string& UsbDesc);
+
+// Everything outside the logic that the window reaches.
+struct FormPorts {
+  UpdateView& view;
+  FileSystem& files;
+  ProcessRunner& runner;
+  hid::HidPort& hid;
+  RegistryPort& registry;
+  DeviceChangeSource& device_source;
+  const LocalTimeFormat& time_format;
+};
+
+class TForm1 final : public FormEvents {
+ public:
+  explicit TForm1(const FormPorts& ports);
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Window events.
+  void FormCreate();
+  // Runs its steps at the first activation only; later activations do nothing.
+  void FormActivate() override;
+  void FormKeyPress(char& Key) override;
+  void FormDblClick() override;
+  void But_DClick() override;
+  void ChBox_1Click() override;
+  void ChBox_BClick() override;
+  // Drops every character typed into the text area (sets Key to 0).
+  void RichEdit1KeyPress(char& Key) override;
+  // Refuses while an update script runs: closing then would leave a
+  // half-flashed box and a script without its window.
+  bool FormCloseQuery() override { return !running_; }
+
+  // The monitor's OnUsbChange handler.
+  void UsbChange(bool Arrival, std::string UsbDesc, std::string StorDesc, std::string StorName);
+
+  // True while an update script runs.
+  bool UpdateUnderWay() const { return running_; }
+
+  // Routines of the window; these may throw std::runtime_error.
+  std::string FileDateStr(const std::string& file_name) const;
+  static std::string NextToken(std::string& source, char separator);
+  std::string ReadBatLabel(const std::string& file_name);
+  std::string CheckHid();
+  void RunBat(const std::string& file_name, bool wait, bool minimise);
+  std::string LogVerdict(const std::string& log_name);
+  bool TmpDone(const std::string& file_name);
+
+  // The window's state.
+  std::filesystem::path Dir_Start;  // start folder; "_tmp_" lies in it
+  std::unique_ptr<TUsbClass> Usb_Mon;  // null until created, or when creation failed
+  std::string Bat_Armed;
+  std::string Bat_Run;
+  bool Run_Flag = false;
+  std::vector<std::string> ListBox1;  // the line buffer, kept from load to load
+
+ private:
+  struct DeviceChange {
+    bool arrival;
+    std::string UsbDesc;
+  };
+
+  void HandleUsbChange(const DeviceChange& change);
+  void UsbArrival(const DeviceClasses& classes);
+  void UsbRemoval();
+  void CreateSteps();
+  void ActivationSteps();
+  // Replaces the line buffer with a file's lines; throws when it cannot be read.
+  void LoadLines(const std::string& file_name);
+  // Replaces the line buffer with a file's lines; empty when it cannot be read.
+  bool TryLoadLines(const std::string& file_name);
+  std::string ReadText(const std::string& file_name) const;
+  // Runs a handler's steps; an error ends them and is shown.
+  void Guarded(const std::function<void()>& steps);
+
+  FormPorts ports_;
+  bool activated_ = false;
+  bool running_ = false;
+  bool draining_ = false;
+  std::deque<DeviceChange> queued_;
+};
+
+}  // namespace box_update

@@ -1,0 +1,23 @@
+// The form events port: what a window hands to the logic (TForm1) when the
+// user acts. Each call runs on the window's thread; a call may run a nested
+// event loop (while an update script runs) before it returns. None throws:
+// the logic shows its own errors through the view.
+#pragma once
+
+namespace box_update {
+
+class FormEvents {
+ public:
+  virtual ~FormEvents() = default;
+  virtual void FormActivate() = 0;
+  virtual void FormKeyPress(char& Key) = 0;
+  virtual void FormDblClick() = 0;
+  virtual void But_DClick() = 0;
+  virtual void ChBox_1Click() = 0;
+  virtual void ChBox_BClick() = 0;
+  virtual void RichEdit1KeyPress(char& Key) = 0;
+  // Asked when the user closes the window: false keeps it open.
+  virtual bool FormCloseQuery() = 0;
+};
+
+}  // namespace box_update

@@ -1,0 +1,110 @@
+#include "box_update/linux/usb_description.h"
+
+#include <gtest/gtest.h>
+
+#include "box_update/logic/unit1.h"
+#include "box_update/logic/usb_monitor.h"
+
+namespace {
+
+using namespace box_update;
+using namespace box_update::linux_devices;
+
+struct ClassCase {
+  const char* name;
+  UsbDevice device;
+  bool hid, serial, stm_serial;
+};
+
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceClassOnLinux : public testing::TestWithParam<ClassCase> {};
+
+// The description must sort the device into the window's classes, through the
+// monitor's own lookup, with the same text for the arrival and the removal.
+TEST_P(DeviceClassOnLinux, HoldsThroughTheMonitor) {
+  const ClassCase& c = GetParam();
+  MemoryRegistry registry;
+  TUsbClass monitor(registry);
+  std::vector<std::pair<bool, std::string>> events;
+  monitor.OnUsbChange = [&](bool arrival, std::string desc, std::string, std::string) {
+    events.emplace_back(arrival, desc);
+  };
+  const std::string name = Register(registry, c.device);
+  monitor.InterfaceChanged(true, name);
+  monitor.InterfaceChanged(false, InterfaceName(c.device));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].second, events[1].second);
+  EXPECT_EQ(events[0].second, DeviceDescription(c.device));
+  const DeviceClasses classes = ClassifyDevice(events[0].second);
+  EXPECT_EQ(classes.hid, c.hid);
+  EXPECT_EQ(classes.serial, c.serial);
+  EXPECT_EQ(classes.stm_serial, c.stm_serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceClassOnLinux,
+    testing::Values(
+        ClassCase{"Bootloader", {0x0483, 0x572A, 0, {{3, 0, 0}}, "0&1-1"}, true, false, false},
+        ClassCase{"Mouse", {0x046D, 0xC077, 0, {{3, 1, 2}}, "0&1-2"}, true, false, false},
+        ClassCase{"CdcAdapter", {0x2341, 0x0043, 2, {{2, 2, 1}, {10, 0, 0}}, "85739"}, false, true, false},
+        ClassCase{"StmVirtualComPort", {0x0483, 0x5740, 0, {{2, 2, 1}, {10, 0, 0}}, "3473"}, false, true, true},
+        ClassCase{"Ch340", {0x1A86, 0x7523, 0xFF, {{0xFF, 1, 2}}, "0&3-1"}, false, true, false},
+        ClassCase{"HidAndSerialComposite", {0x0483, 0x1234, 0xEF, {{3, 0, 0}, {2, 2, 1}}, "X"}, true, true, true},
+        ClassCase{"Stick", {0x0781, 0x5567, 0, {{8, 6, 0x50}}, "4C53"}, false, false, false},
+        ClassCase{"Hub", {0x1D6B, 0x0002, 9, {{9, 0, 0}}, "0&usb1"}, false, false, false},
+        ClassCase{"NoInterfacesKnown", {0x1234, 0x5678, 0, {}, ""}, false, false, false}),
+    [](const testing::TestParamInfo<ClassCase>& param) { return std::string(param.param.name); });
+
+TEST(UsbDescription, InstanceCannotBreakTheInterfaceName) {
+  const UsbDevice device{0x0483, 0x572A, 0, {{3, 0, 0}}, "A#B[C*D?E\\F G"};
+  const InterfaceIds ids = SplitInterfaceName(InterfaceName(device));
+  EXPECT_EQ(ids.DeviceId, "VID_0483&PID_572A");
+  EXPECT_EQ(ids.InstanceId, "A_B_C_D_E_F_G");
+}
+
+TEST(UsbDescription, ReadsUdevInterfacesAndProduct) {
+  EXPECT_EQ(ParseInterfaceList(":030102:0a0000:zz0000::0301:"),
+            (std::vector<InterfaceClass>{{3, 1, 2}, {10, 0, 0}}));
+  std::uint16_t vendor = 0, product = 0;
+  EXPECT_TRUE(ParseProductProperty("483/572a/200", vendor, product));
+  EXPECT_EQ(vendor, 0x0483);
+  EXPECT_EQ(product, 0x572A);
+  EXPECT_FALSE(ParseProductProperty("483", vendor, product));
+  EXPECT_FALSE(ParseProductProperty("x/1/2", vendor, product));
+}
+
+TEST(UsbDescription, ReadsInterfacesFromRawDescriptors) {
+  // Device descriptor, configuration, HID interface, HID descriptor, endpoint,
+  // a second interface, then a descriptor that claims more bytes than remain.
+  const std::string bytes = std::string("\x12\x01", 2) + std::string(16, '\0') +
+                            std::string("\x09\x02\x29\x00\x02\x01\x00\x80\x32", 9) +
+                            std::string("\x09\x04\x00\x00\x02\x03\x00\x00\x00", 9) +
+                            std::string("\x09\x21\x11\x01\x00\x01\x22\x22\x00", 9) +
+                            std::string("\x07\x05\x81\x03\x40\x00\x01", 7) +
+                            std::string("\x09\x04\x01\x00\x01\x0a\x00\x00\x00", 9) +
+                            std::string("\x09\x04\x02\x00", 4);
+  EXPECT_EQ(InterfacesFromDescriptors(bytes),
+            (std::vector<InterfaceClass>{{3, 0, 0}, {10, 0, 0}}));
+  EXPECT_TRUE(InterfacesFromDescriptors(std::string("\x00\x04", 2)).empty());
+}
+
+TEST(UsbDescription, ReadsTheVirtualBoxEvents) {
+  const auto arrive = ParseBoxEvent("arrive 7 572A F HID-2 Bootloader");
+  ASSERT_TRUE(arrive);
+  EXPECT_TRUE(arrive->arrival);
+  EXPECT_EQ(arrive->id, 7u);
+  EXPECT_EQ(arrive->pid, 0x572A);
+  const auto leave = ParseBoxEvent("leave 7 572A");
+  ASSERT_TRUE(leave);
+  EXPECT_FALSE(leave->arrival);
+  for (const char* bad : {"", "arrive", "arrive x 572A", "leave 7", "leave 7 zz", "come 7 572A",
+                          "arrive 99999999999 572A"}) {
+    EXPECT_FALSE(ParseBoxEvent(bad)) << bad;
+  }
+  const UsbDevice device = VirtualBoxDevice(*arrive);
+  EXPECT_TRUE(ClassifyDevice(DeviceDescription(device)).hid);
+  EXPECT_NE(InterfaceName(device), InterfaceName(VirtualBoxDevice({true, 8, 0x572A})));
+}
+
+}  // namespace
