@@ -1,3 +1,5 @@
+// TForm1's reaction to arriving devices: the device classes, the HID scan
+// and _CheckHid.log, the choice of update script and its run.
 #include "box_update/logic/unit1.h"
 
 namespace box_update {

@@ -1,3 +1,5 @@
+// TForm1's verdict after a removal: the load log or the tmp files of the
+// last script, the verdict line, the closing message and the deletions.
 #include "box_update/logic/unit1.h"
 
 #include <array>

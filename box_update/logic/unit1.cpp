@@ -1,3 +1,5 @@
+// TForm1's window handlers and routines: creation and activation, the
+// version choice, DONE, the script labels and file dates.
 #include "box_update/logic/unit1.h"
 
 #include <stdexcept>

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "box_update/ports/file_system.h"
+#include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
 #include "box_update/ports/registry_port.h"

@@ -1,18 +1,10 @@
 #include "box_update/portable/memory_registry.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "box_update/util/fold_case.h"
 
 namespace box_update {
-namespace {
-
-std::string Folded(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-}  // namespace
 
 MemoryRegistry::Key& MemoryRegistry::Ensure(const std::string& path) {
   const std::string folded = Folded(path);

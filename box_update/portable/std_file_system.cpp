@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "box_update/util/file_mask.h"
+#include "box_update/util/fold_case.h"
 
 namespace box_update {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Folded(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return folded;
-}
 
 // NTFS lists a folder in upper-cased name order; sorting the same way keeps
 // "the first entry found" the same on every system.

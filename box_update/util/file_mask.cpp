@@ -1,15 +1,12 @@
 #include "box_update/util/file_mask.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "box_update/util/fold_case.h"
+
 namespace box_update {
 namespace {
-
-char Fold(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
 
 // One compiled element of a mask.
 struct Element {
@@ -30,10 +27,10 @@ Element CompileSet(std::string_view mask, std::size_t& at) {
     ++at;
   }
   while (at < mask.size() && mask[at] != ']') {
-    const char first = Fold(mask[at]);
+    const char first = Folded(mask[at]);
     char last = first;
     if (at + 2 < mask.size() && mask[at + 1] == '-' && mask[at + 2] != ']') {
-      last = Fold(mask[at + 2]);
+      last = Folded(mask[at + 2]);
       at += 2;
     }
     for (int c = static_cast<unsigned char>(first); c <= static_cast<unsigned char>(last); ++c) {
@@ -57,7 +54,7 @@ std::vector<Element> Compile(std::string_view mask, bool with_sets) {
     } else if (c == '[' && with_sets) {
       elements.push_back(CompileSet(mask, at));
     } else {
-      elements.emplace_back(Element::kLiteral, Fold(c));
+      elements.emplace_back(Element::kLiteral, Folded(c));
     }
   }
   return elements;
@@ -66,11 +63,11 @@ std::vector<Element> Compile(std::string_view mask, bool with_sets) {
 bool MatchesOne(const Element& e, char c) {
   switch (e.kind) {
     case Element::kLiteral:
-      return e.literal == Fold(c);
+      return e.literal == Folded(c);
     case Element::kAnyChar:
       return true;
     case Element::kSet:
-      return e.set[static_cast<unsigned char>(Fold(c))] != e.negated;
+      return e.set[static_cast<unsigned char>(Folded(c))] != e.negated;
     case Element::kAnyText:
       break;
   }

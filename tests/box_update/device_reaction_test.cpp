@@ -196,6 +196,7 @@ TEST(DeviceReaction, ChangesDuringScriptWaitAndFollowInOrder) {
     scene.Put("_load_Y.tmp", "> Flash Done !\r\n");
     scene.runner.while_running = [&] {
       EXPECT_TRUE(scene.form.UpdateUnderWay());
+      EXPECT_FALSE(scene.form.FormCloseQuery()) << "no closing while a script runs";
       scene.form.But_DClick();
       scene.view.checked[Control::ChBox_1] = true;
       scene.form.ChBox_1Click();
@@ -211,6 +212,7 @@ TEST(DeviceReaction, ChangesDuringScriptWaitAndFollowInOrder) {
 
     SCOPED_TRACE(removal_first);
     EXPECT_FALSE(scene.form.UpdateUnderWay());
+    EXPECT_TRUE(scene.form.FormCloseQuery());
     EXPECT_EQ(scene.runner.requests.size(), 1u);
     EXPECT_EQ(scene.view.captions[Control::Lab_USB], removal_first ? "COM" : " - - -");
     EXPECT_EQ(scene.view.lines.back(), std::string("  ") + box_update::ClosingWebAddress());

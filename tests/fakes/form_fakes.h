@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "box_update/ports/form_events.h"
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
@@ -88,6 +89,27 @@ class FakeSource final : public box_update::DeviceChangeSource {
  public:
   void Attach(box_update::DeviceChangeSink& attached) override { monitor = &attached; }
   box_update::DeviceChangeSink* monitor = nullptr;
+};
+
+// Stands for the logic behind a window: records what the window hands it.
+class FakeFormEvents final : public box_update::FormEvents {
+ public:
+  void FormActivate() override { ++activations; }
+  void FormKeyPress(char& Key) override { keys.push_back(Key); }
+  void FormDblClick() override {}
+  void But_DClick() override { ++done_clicks; }
+  void ChBox_1Click() override {}
+  void ChBox_BClick() override {}
+  void RichEdit1KeyPress(char& Key) override { Key = 0; }
+  bool FormCloseQuery() override {
+    ++close_queries;
+    return may_close;
+  }
+  int activations = 0;
+  int done_clicks = 0;
+  int close_queries = 0;
+  std::string keys;
+  bool may_close = true;
 };
 
 // A fixed zone and format: local time is UTC, dates as YYYY-MM-DD.

@@ -14,6 +14,7 @@
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
+#include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
 
 namespace {
@@ -78,8 +79,11 @@ TEST(UpdateWindow, DockedTextAreaFollowsTheWidth) {
   EXPECT_EQ(area->geometry(), QRect(0, 0, 800, 360));
 }
 
-TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosing) {
+TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosingAsTheLogicSays) {
   UpdateWindow window;
+  box_update_test::FakeFormEvents logic;
+  window.Bind(logic);
+  logic.may_close = false;
   window.SetUpdateUnderWay(true);
   EXPECT_FALSE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
   EXPECT_FALSE(window.findChild<QWidget*>("But_D")->isEnabled());
@@ -87,7 +91,9 @@ TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosing) {
   QCloseEvent refused;
   QApplication::sendEvent(&window, &refused);
   EXPECT_FALSE(refused.isAccepted());
+  EXPECT_EQ(logic.close_queries, 1);
 
+  logic.may_close = true;
   window.SetUpdateUnderWay(false);
   EXPECT_TRUE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
   EXPECT_FALSE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));

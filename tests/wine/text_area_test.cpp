@@ -6,6 +6,7 @@
 
 #include "box_update/ports/form_layout.h"
 #include "box_update/win32/form_window_win.h"
+#include "tests/fakes/form_fakes.h"
 
 namespace box_update {
 namespace {
@@ -100,10 +101,14 @@ TEST_F(FormWindowTest, DockedTextAreaSpansTheClientWidth) {
 }
 
 TEST_F(FormWindowTest, WhileAScriptRunsTheWindowTakesNoInputAndStaysOpen) {
+  box_update_test::FakeFormEvents logic;
+  logic.may_close = false;
+  window.Bind(logic);
   window.SetUpdateUnderWay(true);
   EXPECT_FALSE(IsWindowEnabled(window.Handle()));
   SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window.Handle()));
+  EXPECT_EQ(logic.close_queries, 1);
   window.SetUpdateUnderWay(false);
   EXPECT_TRUE(IsWindowEnabled(window.Handle()));
 }
