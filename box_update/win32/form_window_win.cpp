@@ -18,8 +18,6 @@ constexpr int kFirstControlId = 100;
 int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
 
 
-bool IsLabel(Control c) { return LayoutOf(c).kind == ControlKind::Label; }
-
 bool IsCheckable(Control c) {
   const ControlKind kind = LayoutOf(c).kind;
   return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
