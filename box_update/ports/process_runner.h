@@ -11,6 +11,13 @@
 //
 // Failures: Run answers false when the process could not be started; it never
 // throws. The process's exit code is not reported, since nobody uses it.
+//
+// Stop ends the script that Run is waiting for together with every process it
+// started (on Linux the script's own process group, on Windows the job object
+// the script was put in when it was created), so no loader outlives it; Run
+// then returns as after any script. It is called from the nested loop, while
+// Run waits. Blocking: at most about a second, while the processes end.
+// Failures: false when no script was running or it could not be ended.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +35,7 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   virtual bool Run(const ProcessRequest& request) = 0;
+  virtual bool Stop() = 0;
 };
 
 }  // namespace box_update

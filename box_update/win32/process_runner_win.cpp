@@ -46,6 +46,19 @@ void WaitDispatching(HANDLE process) {
   if (quit) PostQuitMessage(exit_code);
 }
 
+// A job whose processes all end when its last handle is closed.
+HANDLE KillOnCloseJob() {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
 }  // namespace
 
 bool WindowsProcessRunner::Run(const ProcessRequest& request) {
@@ -57,18 +70,28 @@ bool WindowsProcessRunner::Run(const ProcessRequest& request) {
   const std::string application = request.script.string();
   const std::string folder = request.working_folder.string();
   char command_line[1] = {'\0'};
-  if (!CreateProcessA(application.c_str(), command_line, nullptr, nullptr, FALSE,
-                      NORMAL_PRIORITY_CLASS, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                      &startup, &process)) {
+  const DWORD flags = NORMAL_PRIORITY_CLASS | (request.wait ? CREATE_SUSPENDED : 0);
+  if (!CreateProcessA(application.c_str(), command_line, nullptr, nullptr, FALSE, flags, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return false;
   }
   const Handle process_handle(process.hProcess);
   const Handle thread_handle(process.hThread);
-  if (request.wait) {
-    WaitForInputIdle(process.hProcess, INFINITE);
-    WaitDispatching(process.hProcess);
+  if (!request.wait) return true;
+  // Without a job the script still runs; it only cannot be stopped as a whole.
+  const Handle job(KillOnCloseJob());
+  if (job.get() != nullptr && AssignProcessToJobObject(job.get(), process.hProcess)) {
+    job_ = job.get();
   }
-  return true;
+  ResumeThread(process.hThread);
+  WaitForInputIdle(process.hProcess, INFINITE);
+  WaitDispatching(process.hProcess);
+  job_ = nullptr;
+  return true;  // closing the job ends whatever the script left running
+}
+
+bool WindowsProcessRunner::Stop() {
+  return job_ != nullptr && TerminateJobObject(static_cast<HANDLE>(job_), 1) != 0;
 }
 
 }  // namespace box_update::win32

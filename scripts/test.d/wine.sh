@@ -15,6 +15,22 @@ arches=${WINE_ARCHES:-"win64 win32"}
 "$root/scripts/install_deps.sh" --windows
 
 scratch=$(mktemp -d)
+
+# Some kernels cannot run 32-bit programs (no IA-32 emulation). Wine's own
+# loader is then 32-bit and fails at once, so the 64-bit loader is used
+# directly, and the x86 build is compiled but not run.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  echo "-- this machine cannot run 32-bit programs: x86 is built, not run under Wine"
+  mkdir -p "$scratch/bin"
+  for name in wine wine-stable; do
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' > "$scratch/bin/$name"
+    chmod +x "$scratch/bin/$name"
+  done
+  export PATH=$scratch/bin:$PATH WINELOADER=/usr/lib/wine/wine64
+  wine_runs=win64
+else
+  wine_runs=$arches
+fi
 xvfb_pid=
 box_pid=
 cleanup() {
@@ -150,7 +166,7 @@ box_update_refuses() {  # bin folder, arch
     fail "box_update without its library must refuse to start naming it ($2): $(cat "$where/err.txt")"
 }
 
-for arch in $arches; do
+for arch in $wine_runs; do
   bin=$root/build/$arch/bin
   echo "-- $arch: unit tests under Wine"
   run_unit_tests "$bin" "$arch"

@@ -80,6 +80,11 @@ class FakeRunner final : public box_update::ProcessRunner {
     if (while_running) while_running();
     return starts;
   }
+  bool Stop() override {
+    ++stops;
+    return true;
+  }
+  int stops = 0;
   std::vector<box_update::ProcessRequest> requests;
   std::function<void()> while_running;  // stands for the nested event loop
   bool starts = true;

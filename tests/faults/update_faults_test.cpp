@@ -33,6 +33,7 @@ class ShellRunner final : public box_update::ProcessRunner {
     took = std::chrono::steady_clock::now() - start;
     return true;
   }
+  bool Stop() override { return false; }  // these runs never wait nested
   std::chrono::milliseconds limit{kRunLimit};
   bool ended_by_itself = false;
   std::chrono::steady_clock::duration took{};

@@ -9,9 +9,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <fstream>
+#include <string>
 
 #include "box_update/ports/form_layout.h"
 #include "box_update/qt/device_sources.h"
+#include "box_update/qt/process_group.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
 #include "tests/fakes/form_fakes.h"
@@ -115,6 +117,32 @@ TEST(QtProcessRunner, RunsTheScriptInItsFolderWhileTheLoopRuns) {
   EXPECT_TRUE(runner.Run({"_load_2_tmp.bat", folder.path(), true, true}));
   EXPECT_EQ(testing_support::ReadFile(folder.path() / "result"),
             std::filesystem::canonical(folder.path()).string() + "\n");
+}
+
+// Stop ends the script and what it started, while Run waits: a loader that
+// would run for a minute is gone with its script, and Run returns.
+TEST(QtProcessRunner, StopEndsTheScriptAndEveryProcessItStarted) {
+  testing_support::TempFolder folder(false);
+  testing_support::WriteFile(folder.path() / "_load_2_tmp.bat",
+                             "sleep 60 &\n"
+                             "echo $$ > group\n"
+                             "wait\n"
+                             "echo finished > result\n");
+  box_update::qt::QtProcessRunner runner;
+  EXPECT_FALSE(runner.Stop()) << "nothing runs yet";
+  bool stopped = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!stopped && std::filesystem::exists(folder.path() / "group")) stopped = runner.Stop();
+  });
+  poll.start(10);
+  EXPECT_TRUE(runner.Run({"_load_2_tmp.bat", folder.path(), true, true}));
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "result"));
+  const std::string group = testing_support::ReadFile(folder.path() / "group");
+  EXPECT_EQ(box_update::qt::LiveProcessesInGroup(std::stoi(group)), 0)
+      << "a process of the script's group is left";
+  EXPECT_FALSE(runner.Stop()) << "nothing runs any more";
 }
 
 // The virtual box's event file: what was there before is history, a line is

@@ -221,6 +221,42 @@ TEST(ProcessRunner, RunsTheScriptInItsFolderAndDispatchesMessagesWhileWaiting) {
   EXPECT_EQ(ReadFile(folder.path() / "result.txt"), "seen\r\n");
 }
 
+// Stop, while Run waits, ends the script and the program it started: the
+// sleeper would otherwise run for a minute.
+TEST(ProcessRunner, StopEndsTheScriptAndTheProgramsItStarted) {
+  TempFolder folder(false);
+  const fs::path sleeper = platform::ProgramFolder() / "win_sleeper.exe";
+  WriteFile(folder.path() / "stop.bat",
+            "@echo off\r\n\"" + sleeper.string() + "\" sleeper.pid\r\necho finished> result.txt\r\n");
+  win32::WindowsProcessRunner runner;
+  EXPECT_FALSE(runner.Stop()) << "nothing runs yet";
+  static win32::WindowsProcessRunner* running = nullptr;
+  static fs::path pid_file;
+  running = &runner;
+  pid_file = folder.path() / "sleeper.pid";
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (running != nullptr && fs::exists(pid_file) && fs::file_size(pid_file) > 0 &&
+        running->Stop()) {
+      running = nullptr;
+    }
+  });
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder.path());  // as box_update runs them: from _tmp_
+  EXPECT_TRUE(runner.Run({"stop.bat", folder.path(), true, true}));
+  fs::current_path(previous);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(running, nullptr) << "Stop never succeeded";
+  running = nullptr;
+  EXPECT_FALSE(fs::exists(folder.path() / "result.txt")) << "the script went on";
+  const DWORD pid = static_cast<DWORD>(std::stoul(ReadFile(pid_file)));
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process != nullptr) {
+    EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the sleeper is left";
+    CloseHandle(process);
+  }
+  EXPECT_FALSE(runner.Stop()) << "nothing runs any more";
+}
+
 TEST(ProcessRunner, AScriptThatCannotStartIsReported) {
   TempFolder folder;
   win32::WindowsProcessRunner runner;
