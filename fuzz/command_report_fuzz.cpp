@@ -10,7 +10,7 @@
 #include "flash_loader_basic/basic_loader.h"
 #include "fuzz/support/fuzz_hid.h"
 #include "fuzz/support/work_folder.h"
-#include "loader_common/commands.h"
+#include "loader_common/command_reports.h"
 
 namespace {
 
