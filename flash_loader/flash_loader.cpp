@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "loader_common/append_log.h"
-#include "loader_common/commands.h"
+#include "loader_common/bootloader_search.h"
+#include "loader_common/command_reports.h"
 #include "loader_common/pass_steps.h"
+#include "loader_common/text_helpers.h"
 #include "loader_common/tokens.h"
 
 namespace loader {
@@ -66,51 +68,47 @@ void FlashLoader::ProcessCommandLine() {
   });
 }
 
-bool FlashLoader::BuildTextReport(const std::string& argument, hid::Report& report,
-                                  std::string& text) {
-  text = argument.substr(1);
+std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildTextReport(
+    const std::string& argument) {
+  BuiltCommand built{{}, argument, argument.substr(1)};
+  const std::string& text = built.text;
   if (text.size() > kMaxTextCommand) {
     LogRefusedCommand(argument, "text longer than 63 characters");
-    return false;
+    return std::nullopt;
   }
-  std::copy(text.begin(), text.end(), report.begin());
-  if (!text.empty()) report[text.size()] = 0x0A;
-  return true;
+  std::copy(text.begin(), text.end(), built.report.begin());
+  if (!text.empty()) built.report[text.size()] = 0x0A;
+  return built;
 }
 
-bool FlashLoader::BuildNumericReport(const std::string& argument, hid::Report& report,
-                                     std::string& shown_argument, std::string& text) {
+std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildNumericReport(
+    const std::string& argument) {
   const char command = argument[0];
   if (!Contains(argument, ",")) {
     // No comma: the second character stands in byte 7 as it is, and a lone
     // command character gets 0 there, followed by the usual line feed.
     const auto second = static_cast<std::uint8_t>(argument.size() > 1 ? argument[1] : 0);
-    report = NumericReport(command, second, 0x0A, 0);
-    text = NumericCommandText(command, second, 0x0A, 0);
-    return true;
+    return BuiltCommand{NumericReport(command, second, 0x0A, 0), argument,
+                        NumericCommandText(command, second, 0x0A, 0)};
   }
   const NumericFields fields = ReadNumericFields(argument);
   if (!fields.FitBytes()) {
     LogRefusedCommand(argument, kNumberOutOfRange);
-    return false;
+    return std::nullopt;
   }
   const auto& n = fields.numbers;
-  report = NumericReport(command, static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
-                         static_cast<std::uint8_t>(n[2]));
-  text = NumericCommandText(command, n[0], n[1], n[2]);
-  shown_argument = fields.rest;
-  return true;
+  return BuiltCommand{NumericReport(command, static_cast<std::uint8_t>(n[0]),
+                                    static_cast<std::uint8_t>(n[1]),
+                                    static_cast<std::uint8_t>(n[2])),
+                      fields.rest, NumericCommandText(command, n[0], n[1], n[2])};
 }
 
 void FlashLoader::SendCommand(const std::string& argument) {
   if (argument.empty()) return;
   const char command = argument[0];
-  hid::Report report{};
-  std::string shown_argument = argument;
-  std::string text;
-  const bool built = IsTextCommand(command) ? BuildTextReport(argument, report, text)
-                                            : BuildNumericReport(argument, report, shown_argument, text);
+  auto built = IsTextCommand(command) ? BuildTextReport(argument) : BuildNumericReport(argument);
   if (!built) return;
+  auto& [report, shown_argument, text] = *built;
   if (signature_[0] != 0) std::copy(signature_.begin(), signature_.end(), report.begin());
 
   AppendLogLine(kSendLog, " HID Scom >" + shown_argument + "< S=>" + text + "<");

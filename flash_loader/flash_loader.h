@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "loader_common/loader_state.h"
@@ -27,10 +28,18 @@ class FlashLoader {
   const std::array<std::uint8_t, 6>& signature() const { return signature_; }
 
  private:
+  // A command ready to go: its report, the argument as the "Scom" line shows
+  // it, and the command text that both send-log lines show.
+  struct BuiltCommand {
+    hid::Report report{};
+    std::string shown_argument;
+    std::string text;
+  };
+
   void RunPass();
-  bool BuildTextReport(const std::string& argument, hid::Report& report, std::string& text);
-  bool BuildNumericReport(const std::string& argument, hid::Report& report,
-                          std::string& shown_argument, std::string& text);
+  // Nothing when the command was refused (and logged as refused).
+  std::optional<BuiltCommand> BuildTextReport(const std::string& argument);
+  std::optional<BuiltCommand> BuildNumericReport(const std::string& argument);
   void TakeSignature(const std::string& reply);
 
   LoaderSession& s_;

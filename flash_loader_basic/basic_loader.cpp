@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "loader_common/append_log.h"
-#include "loader_common/commands.h"
+#include "loader_common/bootloader_search.h"
+#include "loader_common/command_reports.h"
 #include "loader_common/pass_steps.h"
+#include "loader_common/text_helpers.h"
 
 namespace loader {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "tests/fakes/work_folder.h"
-#include "loader_common/command_line.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::string> PlainSplit(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const auto arguments = loader::SplitCommandLine(line);
+  const auto arguments = platform::SplitCommandLine(line);
   std::size_t total = 0;
   for (const auto& argument : arguments) {
     Check(!argument.empty(), "an empty argument");
@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Quoting every argument and joining them gives the same arguments back.
   std::string quoted;
   for (const auto& argument : arguments) quoted += " \"" + argument + "\"";
-  Check(loader::SplitCommandLine(quoted) == arguments, "quoted arguments read back differently");
+  Check(platform::SplitCommandLine(quoted) == arguments, "quoted arguments read back differently");
   return 0;
 }

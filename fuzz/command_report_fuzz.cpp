@@ -8,9 +8,9 @@
 
 #include "flash_loader/flash_loader.h"
 #include "flash_loader_basic/basic_loader.h"
+#include "loader_common/command_reports.h"
 #include "tests/fakes/fuzz_hid.h"
 #include "tests/fakes/work_folder.h"
-#include "loader_common/commands.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "loader_common/append_log.h"
-#include "loader_common/commands.h"
+#include "loader_common/command_reports.h"
 #include "loader_common/loader_state.h"
 
 namespace loader {

@@ -38,9 +38,14 @@ class BoxServer {
 
  private:
   struct Sockets;
+  struct Client;
   BoxServer(VirtualBox& box, std::unique_ptr<Sockets> sockets, std::uint16_t port);
   void Serve();
-  bool ServeOnce();  // false when the listener failed (one file per OS)
+  // One pass: wait, take a new client, serve every client with something to
+  // read, drop the dead. False when the wait itself failed.
+  bool ServeOnce();
+  // Reads what `client` sent and answers it; false when it is to be dropped.
+  bool ReadAndAnswer(Client& client);
   // How long one poll may wait: until the box's next timed event, 5 ms at most.
   int PollTimeoutMs();
   void Tick();

@@ -1,11 +1,12 @@
-// The loaders' own reading of a Windows command line.
+// The loaders' own reading of a Windows command line: the argument source of
+// program_arguments_win.cpp, portable so that its tests and fuzzing run anywhere.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace loader {
+namespace platform {
 
 // Splits `command_line` into arguments: every character up to 0x20 separates
 // arguments; a double quote opens a run (ended by the next double quote or
@@ -15,4 +16,4 @@ namespace loader {
 // is normally the program's own name.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 
-}  // namespace loader
+}  // namespace platform

@@ -1,25 +1,21 @@
-// Pieces of command handling that both loaders build their commands from.
+// The command reports both loaders build from the command line's arguments,
+// and the log lines about those arguments.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "hidaccess/hid_port.h"
-#include "loader_common/loader_state.h"
 
 namespace loader {
 
 inline constexpr std::string_view kCommandPrefix = "WeAct:\x02";
 inline constexpr std::string_view kAckMarker = "WeAct:\x03";
 
-bool Contains(std::string_view text, std::string_view part);
-// Whether `part` occurs in `text` at its second character or later (1-based
-// position 2 on); only the first occurrence counts.
-bool ContainsAfterFirst(std::string_view text, std::string_view part);
 bool IsImageArgument(std::string_view argument);
-std::string UpperHex(unsigned value);
 
 // The three numbers of a numeric command "c,n1,n2,n3": four NextNumber calls
 // on the argument, the first result dropped. `rest` is what the calls leave.
@@ -43,11 +39,5 @@ void LogRefusedCommand(const std::string& argument, std::string_view reason);
 inline constexpr std::string_view kNumberOutOfRange = "number outside 0 to 255";
 
 void LogParameter(std::size_t number, const std::string& argument, std::size_t count);
-
-using ProductCheck = bool (*)(const std::string& product_string);
-// Both loaders' search: scan `first_pid`, then `second_pid` if nothing was
-// found, 25 ms after each scan; select entry 0 and classify it.
-void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
-                         std::uint16_t second_pid, ProductCheck recognised);
 
 }  // namespace loader

@@ -1,8 +1,8 @@
-#include "loader_common/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
-namespace loader {
+namespace platform {
 namespace {
 
 struct SplitCase {
@@ -44,4 +44,4 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"x ..\\fw.bin \xE9t\xE9", {"x", "..\\fw.bin", "\xE9t\xE9"}}));
 
 }  // namespace
-}  // namespace loader
+}  // namespace platform

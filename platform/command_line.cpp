@@ -1,6 +1,6 @@
-#include "loader_common/command_line.h"
+#include "platform/command_line.h"
 
-namespace loader {
+namespace platform {
 namespace {
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -36,4 +36,4 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
   return arguments;
 }
 
-}  // namespace loader
+}  // namespace platform

@@ -1,0 +1,33 @@
+#include "loader_common/bootloader_search.h"
+
+#include "loader_common/append_log.h"
+#include "loader_common/text_helpers.h"
+
+namespace loader {
+
+void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
+                         std::uint16_t second_pid, ProductCheck recognised) {
+  session.connected = false;
+  session.vendor_id = hid::kVendorId;
+  session.product_id = first_pid;
+  session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
+  session.sleeper.SleepMs(25);
+  if (session.count == 0) {
+    session.product_id = second_pid;
+    session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
+  }
+  session.sleeper.SleepMs(25);
+  if (session.count == 0) return;
+
+  session.selected = session.table[0];
+  const std::string product = session.selected.ProductString();
+  session.state = LoaderState::Unrecognised;
+  if (recognised(product)) {
+    session.state = LoaderState::Connected;
+    session.connected = true;
+  }
+  AppendLogLine(kSendLog, "start HID:  PID=x" + UpperHex(session.product_id) + " VID=x" +
+                              UpperHex(session.vendor_id) + " " + product);
+}
+
+}  // namespace loader
