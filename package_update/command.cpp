@@ -51,7 +51,8 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
   fs::path description_file, programs = default_programs, output = ".";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "--programs" || args[i] == "--out") && i + 1 < args.size()) {
-      (args[i] == "--programs" ? programs : output) = args[++i];
+      fs::path& option = args[i] == "--programs" ? programs : output;
+      option = args[++i];
     } else if (args[i].rfind("--", 0) != 0 && description_file.empty()) {
       description_file = args[i];
     } else {

@@ -47,14 +47,16 @@ void LibArchive::Write(const std::filesystem::path& file, ArchiveFormat format,
     std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
     archive_entry_set_pathname(e.get(), entry.name.c_str());
     const bool folder = entry.kind == ListedEntry::Kind::Folder;
-    archive_entry_set_filetype(e.get(), folder ? AE_IFDIR : AE_IFREG);
+    const bool link = entry.kind == ListedEntry::Kind::Link;  // only tests write links
+    archive_entry_set_filetype(e.get(), folder ? AE_IFDIR : link ? AE_IFLNK : AE_IFREG);
+    if (link) archive_entry_set_symlink(e.get(), entry.bytes.c_str());
     archive_entry_set_perm(e.get(), folder || entry.executable ? 0755 : 0644);
-    archive_entry_set_size(e.get(), static_cast<la_int64_t>(entry.bytes.size()));
+    archive_entry_set_size(e.get(), link ? 0 : static_cast<la_int64_t>(entry.bytes.size()));
     archive_entry_set_mtime(e.get(), kFixedTime, 0);
     archive_entry_set_uname(e.get(), "root");
     archive_entry_set_gname(e.get(), "root");
     Check(a.get(), archive_write_header(a.get(), e.get()), what);
-    if (!entry.bytes.empty() &&
+    if (!link && !entry.bytes.empty() &&
         archive_write_data(a.get(), entry.bytes.data(), entry.bytes.size()) !=
             static_cast<la_ssize_t>(entry.bytes.size())) {
       Check(a.get(), ARCHIVE_FATAL, what);

@@ -2,6 +2,7 @@
 // what is wrong in plain words, each finding with the file it concerns.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct Finding {
   std::string text;
   bool operator==(const Finding&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& out, const Finding& finding) {
+  return out << finding.file << ": " << finding.text;
+}
 
 // Every problem of the package; empty for a package that will work.
 std::vector<Finding> CheckPackage(const PackageTree& tree);

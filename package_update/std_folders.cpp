@@ -33,7 +33,7 @@ std::vector<ListedEntry> StdFolders::List(const fs::path& folder) const {
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     ListedEntry entry;
-    entry.path = fs::relative(it->path(), folder, error).generic_string();
+    entry.path = it->path().lexically_relative(folder).generic_string();
     const auto status = it->symlink_status(error);
     if (fs::is_symlink(status)) entry.kind = ListedEntry::Kind::Link;
     else if (fs::is_directory(status)) entry.kind = ListedEntry::Kind::Folder;
