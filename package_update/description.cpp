@@ -1,5 +1,6 @@
 #include "package_update/description.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -223,6 +224,10 @@ std::optional<std::string> PackageNameProblem(const std::string& name) {
   }
   if (name.size() > 80) return quoted + " is longer than 80 characters";
   return std::nullopt;
+}
+
+bool IsPlainName(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsPlainNameChar);
 }
 
 const char* TargetName(Target target) {

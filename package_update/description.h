@@ -55,6 +55,10 @@ std::optional<std::string> SourcePathProblem(const std::string& path);
 // Why a package name cannot name the output folder and archive, or nothing.
 std::optional<std::string> PackageNameProblem(const std::string& name);
 
+// True for a non-empty text of letters, digits, '-', '_' and '+' only: what
+// every script quotes safely and every file system takes.
+bool IsPlainName(const std::string& text);
+
 const char* TargetName(Target target);
 bool IsWindows(Target target);
 

@@ -82,7 +82,7 @@ class LayOuter {
   void Image(const VersionImage& image) {
     const std::string name = PackagedImageName(image.source, image.label);
     const std::string stem = name.substr(0, name.find('.'));
-    if (stem.empty() || LabelProblem(stem + "xx")) {
+    if (!IsPlainName(stem)) {
       out_.errors.push_back(Line(image.line) + ": the image's file name \"" + image.source +
                             "\" must begin with letters, digits, '-', '_' or '+' before its first full stop");
       return;
@@ -93,7 +93,6 @@ class LayOuter {
     }
     auto bytes = Read(in_.description_folder / image.source, Line(image.line));
     if (bytes) out_.tree[InTmp(name)] = {std::move(*bytes), false};
-    images_.push_back(name);
   }
 
   void Images() {
@@ -136,7 +135,6 @@ class LayOuter {
   const box_update::FileSystem& files_;
   ProgramNames names_;
   std::optional<BinaryKind> linux_kind_;
-  std::vector<std::string> images_;
   LaidOut out_;
 };
 

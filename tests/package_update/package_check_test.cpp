@@ -216,6 +216,7 @@ TEST_F(PackageCheck, LayOutRefusesMissingFilesAndProgramsOfAnotherKind) {
     const char* fault;
     std::function<void()> change;
     const char* message;
+    std::string extra = "";
   };
   namespace fs = std::filesystem;
   const Case cases[] = {
@@ -225,12 +226,17 @@ TEST_F(PackageCheck, LayOutRefusesMissingFilesAndProgramsOfAnotherKind) {
        }, "is a 32-bit Windows (x86) file; the target windows-x64 needs a 64-bit Windows (x64) file"},
       {"D3.txt too short", [&] { testing_support::WriteFile(root_ / "src/texts/D3.rtf", "one line"); },
        "the package would fail its check: _tmp_/D3.txt has 1 lines"},
+      {"image name that no script can quote", [&] { testing_support::WriteFile(root_ / "src/images/my fw.bin", "x"); },
+       "update.txt, line 10: the image's file name \"images/my fw.bin\" must begin with letters",
+       "previous_image = images/my fw.bin\nprevious_label = v107\n"},
+      {"two versions under one name", [] {}, "line 10: a second image named \"box_fw.v108.bin\"",
+       "previous_image = images/box_fw.bin\nprevious_label = v108\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     Stage();
     c.change();
-    const auto parsed = package::ParseDescription(DescriptionText("windows-x64"), "update.txt");
+    const auto parsed = package::ParseDescription(DescriptionText("windows-x64", "flash_loader", c.extra), "update.txt");
     const auto laid = package::LayOut({*parsed.description, "update.txt", root_ / "src", Programs("windows-x64")}, files_);
     ASSERT_FALSE(laid.errors.empty());
     EXPECT_THAT(laid.errors[0], HasSubstr(c.message));
