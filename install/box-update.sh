@@ -72,7 +72,7 @@ fi
 chmod -R u+w "$work"
 cp "$programs/box_update" "$work/box_update"
 cp "$programs/flash_loader" "$programs/flash_loader_basic" "$work/_tmp_/"
-[ -f "$work/_tmp_/libHIDcontrol.so" ] || cp "$programs/libHIDcontrol.so" "$work/_tmp_/"
+[ -f "$work/_tmp_/libHIDcontrol.so" ] || cp "$programs/usb/libHIDcontrol.so" "$work/_tmp_/"
 
 if [ -n "$prepare_only" ]; then
   printf '%s\n' "$work"

@@ -27,7 +27,7 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 listing=$(dpkg-deb -c "$deb")
 for wanted in ./usr/bin/box-update ./usr/bin/package_update ./usr/lib/box_update/box_update \
     ./usr/lib/box_update/flash_loader ./usr/lib/box_update/flash_loader_basic \
-    ./usr/lib/box_update/libHIDcontrol.so ./usr/lib/udev/rules.d/70-control-box.rules \
+    ./usr/lib/box_update/usb/libHIDcontrol.so ./usr/lib/udev/rules.d/70-control-box.rules \
     ./usr/share/applications/box-update.desktop ./usr/share/icons/hicolor/scalable/apps/box-update.svg; do
   grep -q " $wanted\$" <<<"$listing" || fail "the .deb lacks $wanted"
 done
