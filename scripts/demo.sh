@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: a firmware update of the virtual control box, in box_update's
-# window. Installs what is missing, builds, lays out a demo folder
-# (build/demo/run: box_update, and _tmp_ with the loaders, the virtual box's
-# HID library, the update scripts, the instructions and a sample image),
+# window. Installs what is missing, builds, makes the demo's update package
+# with package_update (build/demo/package/demo_update: box_update, and _tmp_
+# with the loaders, the virtual box's HID library, the update scripts, the
+# instructions and sample images), copies it to build/demo/run,
 # starts the window and, when you press Enter, the virtual box's bootloader.
 # Without a display it runs the same update headless under Xvfb and prints
 # the verdict and where the screenshots are.
@@ -17,13 +18,16 @@ port=47211  # the virtual box's usual port
 "$root/scripts/install_deps.sh"
 
 echo "== building"
+#: a build folder configured before package_update existed picks it up.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 timeout 1800 cmake --build "$build" -j "$(nproc)" \
-  --target box_update flash_loader flash_loader_basic virtual_box hidcontrol_virtual
+  --target box_update flash_loader flash_loader_basic virtual_box hidcontrol_virtual package_update
 
-echo "== laying out $folder"
+echo "== building and checking the update package"
 rm -rf "$folder" "$shots"
-"$root/demo/lay_out.sh" "$build/bin" "$folder" virtual
+"$root/demo/make_package.sh" "$build/bin/package_update" "$build/bin" "$build/package" linux
+# The update runs in a copy, as a user unpacks a package they were sent.
+cp -a "$build/package/demo_update" "$folder"
 
 . "$root/demo/window_driver.sh"
 DRV_BIN=$build/bin

@@ -8,14 +8,16 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qt6-base-dev libhidapi-dev libudev-dev
+  libarchive-dev dpkg-dev
   xvfb xauth imagemagick xdotool xclip
 )
 
 # The Windows stage (scripts/test.d/wine.sh) installs its own list with
 # --windows: the mingw-w64 cross compilers (posix threads) and Wine for 64-
-# and 32-bit programs, which needs the i386 architecture.
+# and 32-bit programs, which needs the i386 architecture; package_update,
+# which makes the Windows packages, runs on Linux and needs libarchive.
 windows_packages=(
-  cmake ninja-build libgtest-dev
+  cmake ninja-build libgtest-dev pkg-config libarchive-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   xvfb xauth imagemagick

@@ -45,12 +45,12 @@ failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }
 
 # ---- builds ----
-echo "-- host build of the virtual box"
+echo "-- host build of the virtual box and the packager"
 cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBOX_BUILD_TESTS=OFF \
-  -DBOX_BUILD_GUI=OFF
-cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box
+  -DBOX_BUILD_TESTS=OFF -DBOX_BUILD_GUI=OFF
+cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box package_update
 virtual_box=$root/build/wine-host/bin/virtual_box
+package_update=$root/build/wine-host/bin/package_update
 
 # The portable logic's unit tests run once, on x64; the 32-bit build runs
 # what depends on the target: the adapters, the binding and the programs.
@@ -118,8 +118,12 @@ shots=$root/build/wine-shots
 mkdir -p "$shots"
 
 box_update_flow() {  # bin folder, arch
-  local demo=$scratch/$2/demo
-  "$root/demo/win/lay_out.sh" "$1" "$demo"
+  local demo=$scratch/$2/demo target=windows-x64
+  [ "$2" = win32 ] && target=windows-x86
+  # The demo's package, built and checked by package_update for this target.
+  "$root/demo/make_package.sh" "$package_update" "$1" "$scratch/$2/package" "$target" ||
+    { fail "package_update for $target"; return; }
+  cp -a "$scratch/$2/package/demo_update" "$demo"
   cp "$1/box_update_flow.exe" "$demo/"
   start_box "$demo" --expect "$demo/_tmp_/box_fw.v108.bin" --exit-after-image
   (cd "$demo" && timeout 180 wine explorer /desktop=flow,1100x760 box_update_flow.exe 4000) &

@@ -218,3 +218,52 @@ TEST_F(UpdateFaults, ScriptsThatFailGiveAFailedVerdict) {
 
 }  // namespace
 }  // namespace faults
+
+#if BOX_WITH_PACKAGE_UPDATE
+#include "package_update/update_scripts.h"
+
+namespace faults {
+namespace {
+
+// Two images with the basic loader (v_107_5_enc.bin, then the firmware) from
+// a script as package_update writes it and from the demo's: the box restarts
+// after the first image, and the script waits for that before the second
+// loader run, so both images arrive whole and the verdict is a success.
+TEST_F(UpdateFaults, TwoImagesWithTheBasicLoaderBothArrive) {
+  package::ScriptPlan plan;
+  plan.name = box_update::kMainScript;
+  plan.image = "box_fw.v108.bin";
+  plan.version = "0";
+  plan.loader = package::LoaderChoice::Basic;
+  plan.second_transfer = plan.has_second_image = true;
+  const fs::path demo = DEMO_TMP_FOLDER;
+  for (const char* source : {"package_update", "demo"}) {
+    SCOPED_TRACE(source);
+    TearDown();
+    SetUp();
+    WriteWindowFiles();
+    if (std::string(source) == "demo") {
+      fs::copy_file(demo / box_update::kMainScript, tmp_ / box_update::kMainScript, fs::copy_options::overwrite_existing);
+      fs::copy_file(demo / "flash_steps.sh", tmp_ / "flash_steps.sh");
+    } else {
+      Write(box_update::kMainScript, package::ScriptText(plan));
+    }
+    // The script runs ./flash_loader_basic; through the link it finds its library.
+    fs::create_symlink(kBasicLoader, tmp_ / "flash_loader_basic");
+    MakeImage(tmp_ / "v_107_5_enc.bin", 6000);
+    MakeImage(tmp_ / "box_fw.v108.bin", 5900);  // as many blocks, other bytes
+    StartBox({}, tmp_ / "box_fw.v108.bin");
+
+    RunUpdate("F HID Bootloader");
+    const auto results = StopBox();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_NE(results[0].find("bytes=6144 result=mismatch"), std::string::npos) << results[0];
+    EXPECT_NE(results[1].find("result=match"), std::string::npos) << results[1];
+    EXPECT_TRUE(runner_.ended_by_itself);
+    EXPECT_EQ(Verdict(), "T-ok ; Y-ok ; Update successfully completed.");
+  }
+}
+
+}  // namespace
+}  // namespace faults
+#endif  // BOX_WITH_PACKAGE_UPDATE

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Builds the demo's update package with package_update, the way a publisher
+# does: a description, the instruction texts and two sample firmware images
+# made here (no binary is kept in the repository), then build and check.
+#   demo/make_package.sh PACKAGE_UPDATE PROGRAMS_DIR OUT_DIR TARGET [LIBRARY [LOADER]]
+# TARGET is linux, windows-x64 or windows-x86; LIBRARY virtual (default) or
+# usb; LOADER flash_loader_basic (default) or flash_loader. The package lands
+# in OUT_DIR/demo_update (and OUT_DIR/demo_update.tar.gz or .zip); OUT_DIR
+# is emptied first.
+set -eu
+packager=$1
+programs=$2
+out=$3
+target=$4
+library=${5:-virtual}
+loader=${6:-flash_loader_basic}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$out"
+source=$out/source
+mkdir -p "$source/v108" "$source/v107"
+cp "$here/_tmp_/D1.txt" "$here/_tmp_/D3.txt" "$source/"
+
+# A sample image: a header line and a repeated pattern, 6000 bytes, so that
+# its last block needs filling.
+make_image() {  # file, version
+  { printf 'CONTROL BOX FIRMWARE %s\n' "$2"
+    yes "sample firmware $2 for the demo of the control box updater" ; } | head -c 6000 > "$1"
+}
+make_image "$source/v108/box_fw.bin" v108
+make_image "$source/v107/box_fw.bin" v107
+
+cat > "$source/update.txt" <<DESCRIPTION
+# The demo's update: the current firmware v108 and the previous one, v107.
+name = demo_update
+target = $target
+loader = $loader
+library = $library
+image = v108/box_fw.bin
+label = v108
+previous_image = v107/box_fw.bin
+previous_label = v107
+d1 = D1.txt
+d3 = D3.txt
+DESCRIPTION
+
+"$packager" "$source/update.txt" --programs "$programs" --out "$out"
+case $target in
+  linux) archive=$out/demo_update.tar.gz ;;
+  *) archive=$out/demo_update.zip ;;
+esac
+"$packager" --check "$archive"

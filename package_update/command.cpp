@@ -1,0 +1,124 @@
+#include "package_update/command.h"
+
+#include <stdexcept>
+
+#include "package_update/layout.h"
+
+namespace package {
+namespace fs = std::filesystem;
+namespace {
+
+int Describe(const std::vector<std::string>& args, Ports ports, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << kUsage;
+    return 2;
+  }
+  const fs::path file = args[1];
+  if (ports.folders.Exists(file)) {
+    err << "package_update: \"" << file.string() << "\" already exists; it is left as it is\n";
+    return 1;
+  }
+  ports.files.WriteBytes(file, kDescriptionTemplate);
+  out << "wrote " << file.string() << ": fill it in, then run package_update " << file.string() << "\n";
+  return 0;
+}
+
+int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << kUsage;
+    return 2;
+  }
+  std::string error;
+  LoadedPackage loaded = LoadPackage(ports, args[1], error);
+  if (!error.empty()) {
+    err << "package_update: " << error << "\n";
+    return 1;
+  }
+  auto findings = loaded.findings;
+  const auto more = CheckPackage(loaded.tree);
+  findings.insert(findings.end(), more.begin(), more.end());
+  for (const auto& finding : findings) out << finding.file << ": " << finding.text << "\n";
+  if (findings.empty()) {
+    out << args[1] << ": the package is clean (" << loaded.tree.size() << " files)\n";
+    return 0;
+  }
+  out << args[1] << ": " << findings.size() << (findings.size() == 1 ? " problem" : " problems") << "\n";
+  return 1;
+}
+
+int Build(const std::vector<std::string>& args, Ports ports, const fs::path& default_programs,
+          std::ostream& out, std::ostream& err) {
+  fs::path description_file, programs = default_programs, output = ".";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "--programs" || args[i] == "--out") && i + 1 < args.size()) {
+      fs::path& option = args[i] == "--programs" ? programs : output;
+      option = args[++i];
+    } else if (args[i].rfind("--", 0) != 0 && description_file.empty()) {
+      description_file = args[i];
+    } else {
+      err << kUsage;
+      return 2;
+    }
+  }
+  if (description_file.empty()) {
+    err << kUsage;
+    return 2;
+  }
+  const auto text = ports.files.ReadBytes(description_file);
+  if (!text) {
+    err << "package_update: cannot read \"" << description_file.string() << "\"\n";
+    return 1;
+  }
+  const auto parsed = ParseDescription(*text, description_file.string());
+  for (const auto& error : parsed.errors) err << error << "\n";
+  if (!parsed.description) return 1;
+
+  const Description& d = *parsed.description;
+  LayOutInput input{d, description_file.string(), description_file.parent_path(), programs};
+  if (input.description_folder.empty()) input.description_folder = ".";
+  const LaidOut laid = LayOut(input, ports.files);
+  for (const auto& error : laid.errors) err << error << "\n";
+  if (!laid.errors.empty()) return 1;
+
+  const bool windows = IsWindows(d.target);
+  const fs::path folder = output / d.name;
+  const fs::path archive = output / (d.name + (windows ? ".zip" : ".tar.gz"));
+  for (const auto& path : {folder, archive}) {
+    if (ports.folders.Exists(path)) {
+      err << "package_update: \"" << path.string() << "\" already exists; remove it or choose another --out\n";
+      return 1;
+    }
+  }
+  ports.folders.MakeFolders(output);
+  WriteFolder(ports, folder, laid.tree);
+  ports.archives.Write(archive, windows ? ArchiveFormat::Zip : ArchiveFormat::TarGz,
+                       ArchiveEntries(laid.tree, d.name));
+  out << "built " << folder.string() << " and " << archive.string() << " (" << laid.tree.size()
+      << " files, target " << TargetName(d.target) << ")\n";
+  return 0;
+}
+
+}  // namespace
+
+const char* const kUsage =
+    "usage: package_update --describe FILE\n"
+    "       package_update DESCRIPTION [--programs DIR] [--out DIR]\n"
+    "       package_update --check FOLDER_OR_ARCHIVE\n";
+
+int RunCommand(const std::vector<std::string>& args, Ports ports, const fs::path& default_programs,
+               std::ostream& out, std::ostream& err) {
+  try {
+    if (args.empty()) {
+      err << kUsage;
+      return 2;
+    }
+    if (args[0] == "--describe") return Describe(args, ports, out, err);
+    if (args[0] == "--check") return Check(args, ports, out, err);
+    return Build(args, ports, default_programs, out, err);
+  } catch (const std::exception& e) {
+    err << "package_update: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace package

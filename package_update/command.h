@@ -1,0 +1,24 @@
+// package_update's command line, apart from the program's start:
+//   package_update --describe FILE                 writes a description to fill in
+//   package_update DESCRIPTION [--programs DIR] [--out DIR]
+//                                                  builds the package folder and archive
+//   package_update --check FOLDER_OR_ARCHIVE       checks a package
+// Exit codes: 0 done (a clean package), 1 problems found or nothing built,
+// 2 a mistake on the command line.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "package_update/package_io.h"
+
+namespace package {
+
+int RunCommand(const std::vector<std::string>& args, Ports ports,
+               const std::filesystem::path& default_programs, std::ostream& out, std::ostream& err);
+
+extern const char* const kUsage;
+
+}  // namespace package

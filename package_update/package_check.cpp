@@ -1,0 +1,321 @@
+#include "package_update/package_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "box_update/rtf/rtf_reader.h"
+#include "box_update/text_lines.h"
+#include "box_update/logic/unit1.h"
+#include "package_update/binary_kind.h"
+#include "package_update/sha256.h"
+
+namespace package {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class Checker {
+ public:
+  explicit Checker(const PackageTree& tree) : tree_(tree) {}
+
+  std::vector<Finding> Run() {
+    Programs();
+    Scripts();
+    Texts();
+    Manifest();
+    return findings_;
+  }
+
+ private:
+  void Add(const std::string& file, const std::string& text) { findings_.push_back({file, text}); }
+
+  // Windows finds a file whatever the case of its name; Linux does not.
+  const PackageFile* Find(const std::string& path) const {
+    if (auto it = tree_.find(path); it != tree_.end()) return &it->second;
+    if (!windows_) return nullptr;
+    for (const auto& [name, file] : tree_) {
+      if (Lower(name) == Lower(path)) return &file;
+    }
+    return nullptr;
+  }
+
+  void Programs() {
+    windows_ = tree_.count("box_update.exe") || (!tree_.count("box_update") && tree_.count(InTmp("HIDcontrol.dll")));
+    names_ = NamesFor(windows_);
+    const PackageFile* box = Find(names_.box_update);
+    if (!box) Add(names_.box_update, "missing: the package has no box_update beside _tmp_");
+    const PackageFile* library = Find(InTmp(names_.library));
+    if (!library) Add(InTmp(names_.library), "missing: box_update and the loaders need this HID library");
+    if (box) Executable(names_.box_update, *box);
+    if (!library) return;
+    const BinaryKind library_kind = IdentifyBinary(library->bytes);
+    const BinaryKind wanted{windows_ ? BinaryKind::Format::Pe : BinaryKind::Format::Elf};
+    if (library_kind.format != wanted.format) {
+      Add(InTmp(names_.library), "is " + Describe(library_kind) + ", not a " +
+                                     (windows_ ? "Windows" : "Linux") + " library");
+      return;
+    }
+    for (const std::string& program :
+         {std::string(names_.box_update), InTmp(names_.flash_loader), InTmp(names_.flash_loader_basic)}) {
+      const PackageFile* file = Find(program);
+      if (!file) continue;
+      const BinaryKind kind = IdentifyBinary(file->bytes);
+      if (kind != library_kind) {
+        Add(InTmp(names_.library), "is " + Describe(library_kind) + ", but " + program + " is " +
+                                       Describe(kind) + ": the program cannot load it");
+      }
+    }
+  }
+
+  void Executable(const std::string& path, const PackageFile& file) {
+    if (!windows_ && !file.executable) Add(path, "is not executable (the execute permission is missing)");
+  }
+
+  void Scripts() {
+    const PackageFile* main = Find(InTmp(kScriptNames[0]));
+    if (!main) Add(InTmp(kScriptNames[0]), "missing: box_update reads its label and starts with it");
+    for (const char* prefix : kVersionPrefixes) {
+      std::vector<std::string> present, missing;
+      for (const char* name : kScriptNames) {
+        const std::string path = InTmp(std::string(prefix) + name);
+        (Find(path) ? present : missing).push_back(path);
+      }
+      if (!present.empty() || std::string(prefix).empty()) {
+        for (const auto& path : missing) {
+          if (path != InTmp(kScriptNames[0])) {
+            Add(path, "missing: box_update starts it for a box whose bootloader asks for it, "
+                      "and then stops with \"Not Exists File\"");
+          }
+        }
+      }
+      for (const auto& path : present) Script(path, *Find(path));
+    }
+    Misnamed();
+  }
+
+  bool IsScriptName(const std::string& name) const {
+    for (const char* prefix : kVersionPrefixes) {
+      for (const char* script : kScriptNames) {
+        const std::string wanted = std::string(prefix) + script;
+        if (name == wanted || (windows_ && Lower(name) == Lower(wanted))) return true;
+      }
+    }
+    return false;
+  }
+
+  // Names that look meant as an update script but are none box_update looks for.
+  void Misnamed() {
+    const std::string folder = std::string(kTmp) + "/";
+    for (const auto& [path, file] : tree_) {
+      if (path.rfind(folder, 0) != 0) continue;
+      const std::string name = path.substr(folder.size());
+      const std::string lower = Lower(name);
+      const auto load = lower.find("load");
+      if (load == std::string::npos || lower.find("_tmp", load) == std::string::npos) continue;
+      if (EndsWith(lower, ".tmp") || EndsWith(lower, ".log") || IsScriptName(name)) continue;
+      Add(path, "is no name box_update looks for: the update scripts are _load_2_tmp.bat, "
+                "_load_2-2_tmp.bat and _load_3_tmp.bat, with the prefix 1 or 2 for the older versions");
+    }
+  }
+
+  void Script(const std::string& path, const PackageFile& file) {
+    const std::string& text = file.bytes;
+    const bool crlf = text.find("\r\n") != std::string::npos;
+    const bool bare_lf = std::count(text.begin(), text.end(), '\n') >
+                         static_cast<std::ptrdiff_t>(std::count(text.begin(), text.end(), '\r'));
+    if (windows_ && bare_lf) Add(path, "has lines ended by LF alone; cmd.exe needs CR LF");
+    if (!windows_ && crlf) Add(path, "has CR LF line ends, which /bin/sh takes as part of its commands");
+    const auto lines = box_update::SplitLines(text);
+    if (lines.size() < 2) {
+      Add(path, "has no second line: box_update reads the version label from it");
+    } else {
+      Label(path, lines[1]);
+    }
+    Images(path, text);
+    Loaders(path, text);
+  }
+
+  void Label(const std::string& path, const std::string& line) {
+    const std::string label = LabelOfLine(line);
+    const auto open = line.find('"');
+    const auto close = open == std::string::npos ? open : line.find('"', open + 1);
+    const std::string quoted = close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+    if (label.empty()) {
+      Add(path, "its second line gives no version label: it must name the image between double "
+                "quotes as NAME.LABEL.bin, the label two characters or more");
+      return;
+    }
+    const auto first = quoted.find('.');
+    if (quoted.substr(first + 1) != label + ".bin") {
+      Add(path, "its second line names \"" + quoted + "\", of which the window shows only \"" + label +
+                    "\" as the label: name the image NAME.LABEL.bin, with no full stop in NAME or LABEL");
+    }
+  }
+
+  // Every name between double quotes that ends in .bin is an image the
+  // script sends; it must lie in _tmp_.
+  void Images(const std::string& path, const std::string& text) {
+    for (std::size_t open = text.find('"'); open != std::string::npos;) {
+      const auto close = text.find_first_of("\"\r\n", open + 1);
+      if (close == std::string::npos) break;
+      if (text[close] != '"') {
+        open = text.find('"', close);
+        continue;
+      }
+      const std::string name = text.substr(open + 1, close - open - 1);
+      if (EndsWith(Lower(name), ".bin")) {
+        if (name.find_first_of("/\\") != std::string::npos) {
+          Add(path, "names the image \"" + name + "\" outside _tmp_; the package must hold it in _tmp_");
+        } else if (!Find(InTmp(name))) {
+          Add(path, "names the image \"" + name + "\", which is not in _tmp_");
+        }
+      }
+      open = text.find('"', close + 1);
+    }
+  }
+
+  void Loaders(const std::string& path, const std::string& text) {
+    for (const char* loader : {names_.flash_loader, names_.flash_loader_basic}) {
+      const std::string bare = windows_ ? std::string(loader).substr(0, std::string(loader).size() - 4) : loader;
+      bool runs = false;
+      for (auto at = text.find(bare); at != std::string::npos && !runs; at = text.find(bare, at + 1)) {
+        const auto after = at + bare.size();
+        runs = after >= text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_');
+      }
+      if (runs && !Find(InTmp(loader))) Add(path, std::string("runs ") + loader + ", which is not in _tmp_");
+      if (runs && Find(InTmp(loader)) && checked_loaders_.insert(loader).second) {
+        Executable(InTmp(loader), *Find(InTmp(loader)));
+      }
+    }
+  }
+
+  void Texts() {
+    for (const char* name : {kD1, kD3}) {
+      const std::string path = InTmp(name);
+      const PackageFile* file = Find(path);
+      if (!file) {
+        Add(path, "missing: box_update shows it " + std::string(name == kD1 ? "at the start" : "after DONE"));
+        continue;
+      }
+      const auto lines = TextLines(path, file->bytes);
+      if (lines && name == kD3 && *lines < 5) {
+        Add(path, "has " + std::to_string(*lines) + " lines; the closing message replaces the first five, "
+                  "so it needs five or more");
+      }
+    }
+  }
+
+  // The lines the window shows, or nothing when the text cannot be shown.
+  std::optional<std::size_t> TextLines(const std::string& path, const std::string& bytes) {
+    if (bytes.empty()) {
+      Add(path, "is empty");
+      return std::nullopt;
+    }
+    if (rtf::IsRtf(bytes)) {
+      if (auto damage = BraceDamage(bytes)) {
+        Add(path, "is not readable as rich text (RTF): " + *damage);
+        return std::nullopt;
+      }
+      const auto document = rtf::Read(bytes);
+      std::size_t shown = 0;
+      for (const auto& paragraph : document.paragraphs) shown += paragraph.Text().empty() ? 0 : 1;
+      if (shown == 0) {
+        Add(path, "is rich text (RTF) with no text to show");
+        return std::nullopt;
+      }
+      return document.paragraphs.size();
+    }
+    if (bytes.find('\0') != std::string::npos) {
+      Add(path, "is neither rich text (RTF) nor plain text (it holds zero bytes, like a word processor's "
+                "own format); save it as RTF");
+      return std::nullopt;
+    }
+    return box_update::SplitLines(bytes).size();
+  }
+
+  static std::optional<std::string> BraceDamage(const std::string& bytes) {
+    long depth = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\\') {
+        ++i;
+      } else if (bytes[i] == '{') {
+        ++depth;
+      } else if (bytes[i] == '}' && --depth < 0) {
+        return std::string("a closing brace has no opening one");
+      }
+    }
+    if (depth > 0) return std::string("it ends inside an open group (cut short?)");
+    return std::nullopt;
+  }
+
+  void Manifest() {
+    const auto it = tree_.find(kManifest);
+    if (it == tree_.end()) {
+      Add(kManifest, "missing: nothing shows that the files are the ones the publisher packed");
+      return;
+    }
+    const auto lines = box_update::SplitLines(it->second.bytes);
+    std::map<std::string, std::string> listed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      const bool hex = line.size() > 66 && std::all_of(line.begin(), line.begin() + 64, [](char c) {
+                         return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+                       });
+      if (!hex || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
+        Add(kManifest, "line " + std::to_string(i + 1) + " is no \"SHA256  file\" line");
+        continue;
+      }
+      listed[line.substr(66)] = line.substr(0, 64);
+    }
+    for (const auto& [path, sum] : listed) {
+      const auto file = tree_.find(path);
+      if (file == tree_.end()) {
+        Add(path, "is listed in " + std::string(kManifest) + " but not in the package");
+      } else if (Sha256Hex(file->second.bytes) != sum) {
+        Add(path, "does not match its SHA-256 sum in " + std::string(kManifest) + " (changed or damaged)");
+      }
+    }
+    for (const auto& [path, file] : tree_) {
+      if (path != kManifest && !listed.count(path)) Add(path, "is not listed in " + std::string(kManifest));
+    }
+  }
+
+  const PackageTree& tree_;
+  bool windows_ = false;
+  ProgramNames names_ = NamesFor(false);
+  std::set<std::string> checked_loaders_;
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckPackage(const PackageTree& tree) { return Checker(tree).Run(); }
+
+std::string ManifestText(const PackageTree& tree) {
+  std::string text;
+  for (const auto& [path, file] : tree) {
+    if (path != kManifest) text += Sha256Hex(file.bytes) + "  " + path + "\n";
+  }
+  return text;
+}
+
+std::string LabelOfLine(std::string line) {
+  // As box_update's ReadBatLabel takes the second line apart.
+  box_update::TForm1::NextToken(line, '"');
+  box_update::TForm1::NextToken(line, '.');
+  const std::size_t bin = line.find(".bin");
+  if (bin == std::string::npos || bin < 2) return {};
+  return box_update::TForm1::NextToken(line, '.');
+}
+
+}  // namespace package

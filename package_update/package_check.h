@@ -1,0 +1,32 @@
+// Checks a package the way box_update and the loaders will meet it, and says
+// what is wrong in plain words, each finding with the file it concerns.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "package_update/package_tree.h"
+
+namespace package {
+
+struct Finding {
+  std::string file;  // path inside the package, or the archive entry
+  std::string text;
+  bool operator==(const Finding&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Finding& finding) {
+  return out << finding.file << ": " << finding.text;
+}
+
+// Every problem of the package; empty for a package that will work.
+std::vector<Finding> CheckPackage(const PackageTree& tree);
+
+// The manifest text for a tree: one "SHA256  path" line per file (the form
+// sha256sum -c reads), in path order, the manifest itself left out.
+std::string ManifestText(const PackageTree& tree);
+
+// The version label box_update shows for a script's second line.
+std::string LabelOfLine(std::string line);
+
+}  // namespace package

@@ -1,0 +1,78 @@
+// Moving a package between memory, a folder and an archive. The logic here
+// decides which names are safe; the ports only touch disks and archives.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "box_update/ports/file_system.h"
+#include "package_update/package_check.h"
+#include "package_update/package_tree.h"
+
+namespace package {
+
+// What box_update's FileSystem port lacks for whole folders.
+struct ListedEntry {
+  std::string path;  // relative to the listed folder, '/' between folders
+  enum class Kind { File, Folder, Link, Other } kind = Kind::File;
+  bool executable = false;
+};
+
+class FolderPort {
+ public:
+  virtual ~FolderPort() = default;
+  virtual bool Exists(const std::filesystem::path& path) const = 0;
+  virtual bool IsFolder(const std::filesystem::path& path) const = 0;
+  // Creates the folder and its parents; throws std::runtime_error on failure.
+  virtual void MakeFolders(const std::filesystem::path& folder) = 0;
+  virtual void MarkExecutable(const std::filesystem::path& file) = 0;
+  // Everything under `folder`, links listed but never followed.
+  virtual std::vector<ListedEntry> List(const std::filesystem::path& folder) const = 0;
+};
+
+struct ArchiveEntry {
+  std::string name;  // as stored in the archive
+  ListedEntry::Kind kind = ListedEntry::Kind::File;
+  std::string bytes;
+  bool executable = false;
+};
+
+enum class ArchiveFormat { Zip, TarGz };
+
+class ArchivePort {
+ public:
+  virtual ~ArchivePort() = default;
+  // Throws std::runtime_error on failure.
+  virtual void Write(const std::filesystem::path& archive, ArchiveFormat format,
+                     const std::vector<ArchiveEntry>& entries) = 0;
+  // Every entry, or an error text; refuses archives that unpack to more than
+  // kArchiveLimit bytes.
+  virtual std::vector<ArchiveEntry> Read(const std::filesystem::path& archive, std::string& error) const = 0;
+};
+
+inline constexpr std::size_t kArchiveLimit = std::size_t{1} << 30;
+
+struct Ports {
+  box_update::FileSystem& files;
+  FolderPort& folders;
+  ArchivePort& archives;
+};
+
+// Writes the tree into `folder` (which must not exist yet).
+void WriteFolder(Ports ports, const std::filesystem::path& folder, const PackageTree& tree);
+// The archive's entries: every file under the top folder `top`.
+std::vector<ArchiveEntry> ArchiveEntries(const PackageTree& tree, const std::string& top);
+
+struct LoadedPackage {
+  PackageTree tree;
+  std::vector<Finding> findings;  // entries refused while loading
+};
+// Loads a package folder, or an archive of one (".zip", ".tar.gz", ".tgz"),
+// refusing links and names that climb out of the package.
+LoadedPackage LoadPackage(Ports ports, const std::filesystem::path& where, std::string& error);
+
+// Why an entry name cannot be unpacked safely, or nothing.
+std::optional<std::string> EntryNameProblem(const std::string& name);
+
+}  // namespace package

@@ -1,0 +1,49 @@
+#include "package_update/std_folders.h"
+
+#include <stdexcept>
+
+namespace package {
+namespace fs = std::filesystem;
+
+bool StdFolders::Exists(const fs::path& path) const {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+bool StdFolders::IsFolder(const fs::path& path) const {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+void StdFolders::MakeFolders(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw std::runtime_error("Cannot create the folder \"" + folder.string() + "\": " + error.message());
+}
+
+void StdFolders::MarkExecutable(const fs::path& file) {
+  std::error_code error;
+  fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add, error);
+  if (error) throw std::runtime_error("Cannot mark \"" + file.string() + "\" executable: " + error.message());
+}
+
+std::vector<ListedEntry> StdFolders::List(const fs::path& folder) const {
+  std::vector<ListedEntry> entries;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    ListedEntry entry;
+    entry.path = it->path().lexically_relative(folder).generic_string();
+    const auto status = it->symlink_status(error);
+    if (fs::is_symlink(status)) entry.kind = ListedEntry::Kind::Link;
+    else if (fs::is_directory(status)) entry.kind = ListedEntry::Kind::Folder;
+    else if (fs::is_regular_file(status)) entry.kind = ListedEntry::Kind::File;
+    else entry.kind = ListedEntry::Kind::Other;
+    entry.executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+    entries.push_back(std::move(entry));
+  }
+  if (error) throw std::runtime_error("Cannot list \"" + folder.string() + "\": " + error.message());
+  return entries;
+}
+
+}  // namespace package
