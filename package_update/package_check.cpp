@@ -7,7 +7,7 @@
 #include <set>
 
 #include "box_update/rtf/rtf_reader.h"
-#include "box_update/text_lines.h"
+#include "box_update/util/text_lines.h"
 #include "box_update/logic/unit1.h"
 #include "package_update/binary_kind.h"
 #include "package_update/sha256.h"

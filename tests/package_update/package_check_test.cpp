@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "box_update/text_lines.h"
+#include "box_update/util/text_lines.h"
 #include "package_update/binary_kind.h"
 #include "package_update/package_check.h"
 #include "tests/package_update/package_fixture.h"
