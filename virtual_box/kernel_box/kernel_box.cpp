@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -93,6 +94,7 @@ KernelBox::~KernelBox() {
   for (auto& slot : slots_) {
     if (slot->plugged) Unplug(*slot, false);
   }
+  while (!attached_.empty()) ReleaseNode(*attached_.begin());
   for (auto& slot : slots_) {
     if (slot->handler != nullptr) g_object_unref(slot->handler);
   }
@@ -179,6 +181,7 @@ void KernelBox::Plug(Slot& slot) {
   std::string error;
   auto description = Describe(description_file_text_, appearance, error);
   if (!description) return Fail(error);
+  ReleaseNode(description->node);
   GError* gerror = nullptr;
   // Adding sends an "add" uevent for every device, parents first.
   if (!umockdev_testbed_add_from_string(testbed_, description->text.c_str(), &gerror) ||
@@ -187,7 +190,12 @@ void KernelBox::Plug(Slot& slot) {
     g_clear_error(&gerror);
     return;
   }
+  attached_.insert(description->node);
   hidraw_in_use_.insert(minor);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot.node = description->node;
+  }
   slot.hidraw = minor;
   slot.plugged = std::move(description);
   // Drivers bind from the inside out; the USB device's "bind" is what tells a
@@ -206,13 +214,40 @@ void KernelBox::Unplug(Slot& slot, bool announce) {
       umockdev_testbed_uevent(testbed_, it->path.c_str(), "remove");
     }
   }
-  // The node goes with the device: a node left behind whose handler is gone
-  // would fail every open, and umockdev's preload gives up on a process
-  // after some such failures.
-  umockdev_testbed_detach_ioctl(testbed_, plugged.node.c_str(), nullptr);
-  umockdev_testbed_remove_device(testbed_, plugged.devices.front().path.c_str());
+  // One by one from the leaf: removing a parent takes the children's folders
+  // but leaves their class links behind.
+  for (auto it = plugged.devices.rbegin(); it != plugged.devices.rend(); ++it) {
+    umockdev_testbed_remove_device(testbed_, it->path.c_str());
+  }
+  // The node stays, answering every read and write with an error, until a
+  // device takes its number again: umockdev's preload leaks a descriptor on
+  // every failed open() of a /dev path and aborts the process after some
+  // fifty, and a library that reopens a vanished device on each call makes
+  // thousands. (A kernel removes the node; an open then fails.)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot.node.clear();
+  }
   hidraw_in_use_.erase(slot.hidraw);
   slot.plugged.reset();
+}
+
+// Frees a node name for a new device: the handler of the one before goes,
+// and so does the node umockdev made for it.
+void KernelBox::ReleaseNode(std::string node) {
+  if (attached_.erase(node) == 0) return;
+  umockdev_testbed_detach_ioctl(testbed_, node.c_str(), nullptr);
+  gchar* root = umockdev_testbed_get_root_dir(testbed_);
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::path(root) / node.substr(1), ignored);
+  g_free(root);
+}
+
+// Is the client's node the one the slot's device is present at now? A node
+// left from an earlier appearance only fails.
+bool KernelBox::Current(const Slot& slot, UMockdevIoctlClient* client) const {
+  const char* node = umockdev_ioctl_client_get_devnode(client);
+  return slot.present && node != nullptr && slot.node == node;
 }
 
 int KernelBox::HandleRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
@@ -235,7 +270,7 @@ void KernelBox::Read(Slot& slot, UMockdevIoctlClient* client) {
   std::vector<std::uint8_t> answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!slot.present) return Complete(client, -1, EIO);
+    if (!Current(slot, client)) return Complete(client, -1, EIO);
     std::vector<std::uint8_t> request{static_cast<std::uint8_t>(vbox::Op::Read)};
     vbox::PutU32(request, slot.id);
     const auto reply = box_.Handle(request, vbox::Clock::now());
@@ -262,7 +297,7 @@ void KernelBox::Write(Slot& slot, UMockdevIoctlClient* client) {
   bool refused = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!slot.present) return Complete(client, -1, ENODEV);
+    if (!Current(slot, client)) return Complete(client, -1, ENODEV);
     for (std::size_t at = skip; at < length && !refused; at += vbox::kReportBytes) {
       std::vector<std::uint8_t> request{static_cast<std::uint8_t>(vbox::Op::Write)};
       vbox::PutU32(request, slot.id);

@@ -50,6 +50,7 @@ class KernelBox {
     std::uint32_t id = 0;  // the virtual box's id of the present device
     _UMockdevIoctlBase* handler = nullptr;
     std::optional<Description> plugged;  // what the testbed holds for it
+    std::string node;                    // where it is answered now, empty when away
     unsigned hidraw = 0;
   };
   struct Change {
@@ -61,7 +62,9 @@ class KernelBox {
   void OnPresence(const std::string& line);
   void Plug(Slot& slot);
   void Unplug(Slot& slot, bool announce);
+  void ReleaseNode(std::string node);  // a copy: the name may be an element of attached_
   void Fail(const std::string& message);
+  bool Current(const Slot& slot, _UMockdevIoctlClient* client) const;
 
   static int HandleRead(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleWrite(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
@@ -79,6 +82,7 @@ class KernelBox {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Change> changes_;
   std::set<unsigned> hidraw_in_use_;
+  std::set<std::string> attached_;  // nodes with a handler, present or left behind
   unsigned next_devnum_ = 2;
   unsigned next_hid_seq_ = 1;
   std::string error_;
