@@ -161,7 +161,6 @@ TEST_F(KernelLoaders, DeviceFaultsEndTheRunWithoutAFalseCompletion) {
     EXPECT_EQ(Count(run.results, "result=match"), c.completes ? 1u : 0u);
     ExpectWholeLines(work_);
     ExpectWholeLines(root_);
-    RecordProperty(std::string(c.fault) + " ms", static_cast<int>(run.took.count()));
   }
 }
 
