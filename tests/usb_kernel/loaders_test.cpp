@@ -100,13 +100,13 @@ TEST_F(KernelLoaders, CommandsWithSignatureAndGoAhead) {
 }
 
 // The box is plugged in while the first loader searches, restarts after the
-// image (unplugged, plugged in again as a new device) and the second loader,
-// started at once, finds it again.
+// image (unplugged at once, plugged in again as a new device 300 ms later)
+// and the second loader, started while it is away, finds it again.
 TEST_F(KernelLoaders, ADeviceThatComesBackIsFoundAgain) {
   MakeImage("fw.bin", 5000);
   const BoxRun run = Run({"--expect", (work_ / "fw.bin").string(), "--arrive-after-ms", "300",
                           "--leave-ms", "0", "--restart-ms", "300"},
-                         {"sh", "-c", kFlash + " E,1,0,0 fw.bin && " + kFlash + " E,1,0,0 fw.bin"});
+                         {"sh", "-c", kFlash + " E,1,0,0 fw.bin && sleep 0.1 && " + kFlash + " E,1,0,0 fw.bin"});
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_EQ(run.results.size(), 2u);
   for (const auto& result : run.results) {
