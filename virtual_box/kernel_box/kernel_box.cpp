@@ -41,6 +41,10 @@ GCallback Callback(int (*handler)(UMockdevIoctlBase*, UMockdevIoctlClient*, void
   return reinterpret_cast<GCallback>(reinterpret_cast<void (*)()>(handler));
 }
 
+GCallback Notice(void (*handler)(UMockdevIoctlBase*, UMockdevIoctlClient*, void*)) {
+  return reinterpret_cast<GCallback>(reinterpret_cast<void (*)()>(handler));
+}
+
 struct DataUnref {
   void operator()(UMockdevIoctlData* data) const { g_object_unref(data); }
 };
@@ -73,6 +77,8 @@ std::unique_ptr<KernelBox> KernelBox::Create(const KernelOptions& options,
     g_signal_connect(slot->handler, "handle-read", Callback(&KernelBox::HandleRead), slot.get());
     g_signal_connect(slot->handler, "handle-write", Callback(&KernelBox::HandleWrite), slot.get());
     g_signal_connect(slot->handler, "handle-ioctl", Callback(&KernelBox::HandleIoctl), slot.get());
+    g_signal_connect(slot->handler, "client-connected", Notice(&KernelBox::OnConnected), slot.get());
+    g_signal_connect(slot->handler, "client-vanished", Notice(&KernelBox::OnVanished), slot.get());
   }
   return box;
 }
@@ -195,6 +201,7 @@ void KernelBox::Plug(Slot& slot) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.node = description->node;
+    slot.appearance = ++appearances_;
   }
   slot.hidraw = minor;
   slot.plugged = std::move(description);
@@ -227,6 +234,7 @@ void KernelBox::Unplug(Slot& slot, bool announce) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.node.clear();
+    slot.appearance = 0;
   }
   hidraw_in_use_.erase(slot.hidraw);
   slot.plugged.reset();
@@ -243,11 +251,35 @@ void KernelBox::ReleaseNode(std::string node) {
   g_free(root);
 }
 
-// Is the client's node the one the slot's device is present at now? A node
-// left from an earlier appearance only fails.
-bool KernelBox::Current(const Slot& slot, UMockdevIoctlClient* client) const {
+// A node opened while the slot's device was present belongs to that
+// appearance: once the device has gone, reads and writes on it fail, even
+// after the device is back (at the same node or another), as on a kernel.
+void KernelBox::Connected(Slot& slot, UMockdevIoctlClient* client) {
   const char* node = umockdev_ioctl_client_get_devnode(client);
-  return slot.present && node != nullptr && slot.node == node;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool current = slot.present && node != nullptr && slot.node == node;
+  opened_in_[client] = current ? slot.appearance : 0;
+}
+
+void KernelBox::Vanished(UMockdevIoctlClient* client) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  opened_in_.erase(client);
+}
+
+bool KernelBox::Current(const Slot& slot, UMockdevIoctlClient* client) const {
+  const auto opened = opened_in_.find(client);
+  return slot.present && slot.appearance != 0 && opened != opened_in_.end() &&
+         opened->second == slot.appearance;
+}
+
+void KernelBox::OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
+  auto& slot = *static_cast<Slot*>(data);
+  slot.box->Connected(slot, client);
+}
+
+void KernelBox::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
+  auto& slot = *static_cast<Slot*>(data);
+  slot.box->Vanished(client);
 }
 
 int KernelBox::HandleRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {

@@ -5,6 +5,7 @@
 // (UMOCKDEV_DIR) under umockdev's preload. Linux only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -51,6 +52,7 @@ class KernelBox {
     _UMockdevIoctlBase* handler = nullptr;
     std::optional<Description> plugged;  // what the testbed holds for it
     std::string node;                    // where it is answered now, empty when away
+    unsigned appearance = 0;             // which plugging-in this is, 0 when away
     unsigned hidraw = 0;
   };
   struct Change {
@@ -64,8 +66,12 @@ class KernelBox {
   void Unplug(Slot& slot, bool announce);
   void ReleaseNode(std::string node);  // a copy: the name may be an element of attached_
   void Fail(const std::string& message);
+  void Connected(Slot& slot, _UMockdevIoctlClient* client);
+  void Vanished(_UMockdevIoctlClient* client);
   bool Current(const Slot& slot, _UMockdevIoctlClient* client) const;
 
+  static void OnConnected(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
+  static void OnVanished(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleRead(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleWrite(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleIoctl(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
@@ -82,6 +88,8 @@ class KernelBox {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Change> changes_;
   std::set<unsigned> hidraw_in_use_;
+  std::map<const _UMockdevIoctlClient*, unsigned> opened_in_;  // appearance a node was opened in
+  unsigned appearances_ = 0;
   std::set<std::string> attached_;  // nodes with a handler, present or left behind
   unsigned next_devnum_ = 2;
   unsigned next_hid_seq_ = 1;
