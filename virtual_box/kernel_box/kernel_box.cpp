@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "virtual_box/wire.h"
 
@@ -37,11 +38,10 @@ constexpr std::uint8_t kReportDescriptor[] = {
     0xC0,              // End Collection
 };
 
-GCallback Callback(int (*handler)(UMockdevIoctlBase*, UMockdevIoctlClient*, void*)) {
-  return reinterpret_cast<GCallback>(reinterpret_cast<void (*)()>(handler));
-}
-
-GCallback Notice(void (*handler)(UMockdevIoctlBase*, UMockdevIoctlClient*, void*)) {
+// A signal handler as GLib takes it (through a plain function pointer, which
+// compilers accept as a cast between function types).
+template <typename Result>
+GCallback Callback(Result (*handler)(UMockdevIoctlBase*, UMockdevIoctlClient*, void*)) {
   return reinterpret_cast<GCallback>(reinterpret_cast<void (*)()>(handler));
 }
 
@@ -57,6 +57,35 @@ DataPtr Resolve(UMockdevIoctlClient* client, std::size_t size) {
 
 void Complete(UMockdevIoctlClient* client, long result, int error = 0) {
   umockdev_ioctl_client_complete(client, result, error);
+}
+
+// The hidraw requests hidapi makes: the report descriptor's size and bytes,
+// and the bus and ids. Anything else is no request of this device (ENOTTY).
+std::pair<long, int> AnswerIoctl(UMockdevIoctlClient* client, std::uint16_t pid) {
+  const unsigned long request = umockdev_ioctl_client_get_request(client);
+  if (request == HIDIOCGRDESCSIZE) {
+    DataPtr size = Resolve(client, sizeof(int));
+    if (!size) return {-1, EFAULT};
+    const int value = sizeof kReportDescriptor;
+    std::memcpy(size->data, &value, sizeof value);
+  } else if (request == HIDIOCGRDESC) {
+    DataPtr descriptor = Resolve(client, sizeof(hidraw_report_descriptor));
+    if (!descriptor) return {-1, EFAULT};
+    auto* out = reinterpret_cast<hidraw_report_descriptor*>(descriptor->data);
+    if (out->size > HID_MAX_DESCRIPTOR_SIZE) return {-1, EINVAL};
+    std::memcpy(out->value, kReportDescriptor, std::min<std::size_t>(out->size, sizeof kReportDescriptor));
+  } else if (request == HIDIOCGRAWINFO) {
+    DataPtr info = Resolve(client, sizeof(hidraw_devinfo));
+    if (!info) return {-1, EFAULT};
+    hidraw_devinfo value{};
+    value.bustype = 3;  // BUS_USB
+    value.vendor = static_cast<__s16>(vbox::VirtualBox::kVendorId);
+    value.product = static_cast<__s16>(pid);
+    std::memcpy(info->data, &value, sizeof value);
+  } else {
+    return {-1, ENOTTY};
+  }
+  return {0, 0};
 }
 
 }  // namespace
@@ -77,8 +106,8 @@ std::unique_ptr<KernelBox> KernelBox::Create(const KernelOptions& options,
     g_signal_connect(slot->handler, "handle-read", Callback(&KernelBox::HandleRead), slot.get());
     g_signal_connect(slot->handler, "handle-write", Callback(&KernelBox::HandleWrite), slot.get());
     g_signal_connect(slot->handler, "handle-ioctl", Callback(&KernelBox::HandleIoctl), slot.get());
-    g_signal_connect(slot->handler, "client-connected", Notice(&KernelBox::OnConnected), slot.get());
-    g_signal_connect(slot->handler, "client-vanished", Notice(&KernelBox::OnVanished), slot.get());
+    g_signal_connect(slot->handler, "client-connected", Callback(&KernelBox::OnConnected), slot.get());
+    g_signal_connect(slot->handler, "client-vanished", Callback(&KernelBox::OnVanished), slot.get());
   }
   return box;
 }
@@ -345,33 +374,13 @@ void KernelBox::Write(Slot& slot, UMockdevIoctlClient* client) {
   Complete(client, static_cast<long>(length));
 }
 
+// Answered on every node of the slot, a vanished device's too: hidapi 0.13
+// (Debian 12) uses freed memory when a descriptor request fails, and a
+// kernel never fails one on a node that opened.
 int KernelBox::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
   const auto& slot = *static_cast<Slot*>(data);
-  const unsigned long request = umockdev_ioctl_client_get_request(client);
-  if (request == HIDIOCGRDESCSIZE) {
-    DataPtr size = Resolve(client, sizeof(int));
-    if (!size) return Complete(client, -1, EFAULT), TRUE;
-    const int value = sizeof kReportDescriptor;
-    std::memcpy(size->data, &value, sizeof value);
-  } else if (request == HIDIOCGRDESC) {
-    DataPtr descriptor = Resolve(client, sizeof(hidraw_report_descriptor));
-    if (!descriptor) return Complete(client, -1, EFAULT), TRUE;
-    auto* out = reinterpret_cast<hidraw_report_descriptor*>(descriptor->data);
-    if (out->size > HID_MAX_DESCRIPTOR_SIZE) return Complete(client, -1, EINVAL), TRUE;
-    std::memcpy(out->value, kReportDescriptor, std::min<std::size_t>(out->size, sizeof kReportDescriptor));
-  } else if (request == HIDIOCGRAWINFO) {
-    DataPtr info = Resolve(client, sizeof(hidraw_devinfo));
-    if (!info) return Complete(client, -1, EFAULT), TRUE;
-    hidraw_devinfo value{};
-    value.bustype = 3;  // BUS_USB
-    value.vendor = static_cast<__s16>(vbox::VirtualBox::kVendorId);
-    value.product = static_cast<__s16>(slot.spec.pid);
-    std::memcpy(info->data, &value, sizeof value);
-  } else {
-    Complete(client, -1, ENOTTY);
-    return TRUE;
-  }
-  Complete(client, 0);
+  const auto [result, error] = AnswerIoctl(client, slot.spec.pid);
+  Complete(client, result, error);
   return TRUE;
 }
 
