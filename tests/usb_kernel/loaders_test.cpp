@@ -137,8 +137,11 @@ TEST_F(KernelLoaders, DeviceFaultsEndTheRunWithoutAFalseCompletion) {
       {"short reports", kBasic, {"--report-bytes", "4"}, false},
       {"oversized reports", kBasic, {"--report-bytes", "100"}, true},
   };
-  // The flash loader keeps trying a stalled transfer on every pass for some
-  // ten minutes: left to a long session, as in the other fault tests.
+  // The flash loader keeps trying a stalled transfer on every pass: 104
+  // blocks of 25 failed writes for 1000 passes. Against the kernel device
+  // each failed write reopens the node through umockdev's sockets, which
+  // makes the run some thirty minutes here: left to a long session
+  // (BOX_LONG_FAULTS=1, with a time-out of an hour for this test).
   const char* long_faults = std::getenv("BOX_LONG_FAULTS");
   if (long_faults != nullptr && std::string(long_faults) == "1") {
     cases.push_back({"vanishes mid-image", kFlash, {"--vanish-after", "3"}, false});
@@ -150,7 +153,7 @@ TEST_F(KernelLoaders, DeviceFaultsEndTheRunWithoutAFalseCompletion) {
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--expect", (work_ / "fw.bin").string()});
     const BoxRun run = Run(options, {c.loader, "E,1,2,3", "fw.bin"},
-                           c.loader == kFlash ? std::chrono::minutes(30) : kRunLimit);
+                           c.loader == kFlash ? std::chrono::minutes(60) : kRunLimit);
     EXPECT_EQ(run.exit_code, 0);
     const auto send = Lines("HID_Send.log");
     ASSERT_GE(send.size(), 2u);
