@@ -116,6 +116,34 @@ TEST_F(KernelLoaders, ADeviceThatComesBackIsFoundAgain) {
   EXPECT_EQ(Count(Lines("HID_Send.log"), " StatusHID = HID_CONECT  1 "), 2u);
 }
 
+// The library itself across restarts of the box: calls while it is away
+// fail at once, and a record taken before reaches the device that came back
+// at the same node. A handle still open from before keeps the node's number
+// taken (as the kernel does), so the device comes back at another node: the
+// old record fails from then on, and a new scan finds the device.
+TEST_F(KernelLoaders, TheLibraryReachesTheDeviceAgainAfterARestart) {
+  MakeImage("block.bin", 1024);
+  const BoxRun run = Run({"--expect", (work_ / "block.bin").string(), "--leave-ms", "0",
+                          "--restart-ms", "300"},
+                         {USB_LIBRARY_PROBE, kUsbLibrary.string(), "block.bin", "probe.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Lines("probe.txt"), (std::vector<std::string>{
+                                    "scan 1 F HID Bootloader",
+                                    "first image sent 1",
+                                    "gone 1",
+                                    "while away write 0 read 0",
+                                    "back 1",
+                                    "second image sent 1",
+                                    "gone 1",
+                                    "back 1",
+                                    "after return write 0 then 0",
+                                    "rescan 1 write 1",
+                                }));
+  ASSERT_GE(run.results.size(), 2u);
+  EXPECT_NE(run.results[0].find(" result=match "), std::string::npos) << run.results[0];
+  EXPECT_NE(run.results[1].find(" result=match "), std::string::npos) << run.results[1];
+}
+
 // The device side misbehaves. Every run ends by itself with exit code 0 and
 // whole log lines, and completion is claimed only for an image that arrived
 // whole.

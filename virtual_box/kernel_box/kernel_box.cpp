@@ -17,6 +17,9 @@
 namespace kbox {
 namespace {
 
+// As many hidraw devices as the kernel has numbers for.
+constexpr unsigned kHidrawNumbers = 64;
+
 // Vendor-defined page: one 64-byte input and one 64-byte output report, no
 // report ids, as the bootloader declares it.
 constexpr std::uint8_t kReportDescriptor[] = {
@@ -107,7 +110,6 @@ std::unique_ptr<KernelBox> KernelBox::Create(const KernelOptions& options,
     g_signal_connect(slot->handler, "handle-write", Callback(&KernelBox::HandleWrite), slot.get());
     g_signal_connect(slot->handler, "handle-ioctl", Callback(&KernelBox::HandleIoctl), slot.get());
     g_signal_connect(slot->handler, "client-connected", Callback(&KernelBox::OnConnected), slot.get());
-    g_signal_connect(slot->handler, "client-vanished", Callback(&KernelBox::OnVanished), slot.get());
   }
   return box;
 }
@@ -130,6 +132,7 @@ KernelBox::~KernelBox() {
     if (slot->plugged) Unplug(*slot, false);
   }
   while (!attached_.empty()) ReleaseNode(*attached_.begin());
+  for (const auto& [client, opened] : opened_in_) g_object_unref(const_cast<UMockdevIoctlClient*>(client));
   for (auto& slot : slots_) {
     if (slot->handler != nullptr) g_object_unref(slot->handler);
   }
@@ -202,8 +205,6 @@ void KernelBox::OnPresence(const std::string& line) {
 
 void KernelBox::Plug(Slot& slot) {
   if (slot.plugged) Unplug(slot, true);
-  unsigned minor = 0;
-  while (hidraw_in_use_.count(minor) != 0) ++minor;
   Appearance appearance;
   appearance.pid = slot.spec.pid;
   appearance.product = slot.spec.product;
@@ -212,10 +213,20 @@ void KernelBox::Plug(Slot& slot) {
   }
   appearance.devnum = next_devnum_++;
   appearance.hid_seq = next_hid_seq_++;
-  appearance.hidraw = minor;
-  std::string error;
-  auto description = Describe(description_file_text_, appearance, error);
-  if (!description) return Fail(error);
+  // The lowest hidraw number that no device has and no open handle holds:
+  // the kernel frees a departed device's number only when its last handle
+  // is closed.
+  std::optional<Description> description;
+  for (unsigned minor = 0; !description; ++minor) {
+    if (minor == kHidrawNumbers) return Fail("every hidraw number is taken or held open");
+    if (hidraw_in_use_.count(minor) != 0) continue;
+    appearance.hidraw = minor;
+    std::string error;
+    description = Describe(description_file_text_, appearance, error);
+    if (!description) return Fail(error);
+    if (Held(description->node)) description.reset();
+  }
+  const unsigned minor = appearance.hidraw;
   ReleaseNode(description->node);
   GError* gerror = nullptr;
   // Adding sends an "add" uevent for every device, parents first.
@@ -282,33 +293,49 @@ void KernelBox::ReleaseNode(std::string node) {
 
 // A node opened while the slot's device was present belongs to that
 // appearance: once the device has gone, reads and writes on it fail, even
-// after the device is back (at the same node or another), as on a kernel.
+// after the device is back, as on a kernel. Each client is kept (with a
+// reference) until it is seen closed.
 void KernelBox::Connected(Slot& slot, UMockdevIoctlClient* client) {
   const char* node = umockdev_ioctl_client_get_devnode(client);
   std::lock_guard<std::mutex> lock(mutex_);
+  ForgetClosed();
   const bool current = slot.present && node != nullptr && slot.node == node;
-  opened_in_[client] = current ? slot.appearance : 0;
+  g_object_ref(client);
+  opened_in_[client] = {current ? slot.appearance : 0, node != nullptr ? node : ""};
 }
 
-void KernelBox::Vanished(UMockdevIoctlClient* client) {
+// umockdev does not tell when a client closes its node ("client-vanished"
+// never came in these runs): a client no longer connected has closed it.
+// Called with the mutex held, at every open, so that a program reopening a
+// node thousands of times keeps the list short.
+void KernelBox::ForgetClosed() {
+  for (auto it = opened_in_.begin(); it != opened_in_.end();) {
+    auto* client = const_cast<UMockdevIoctlClient*>(it->first);
+    if (umockdev_ioctl_client_get_connected(client)) {
+      ++it;
+    } else {
+      g_object_unref(client);
+      it = opened_in_.erase(it);
+    }
+  }
+}
+
+bool KernelBox::Held(const std::string& node) {
   std::lock_guard<std::mutex> lock(mutex_);
-  opened_in_.erase(client);
+  ForgetClosed();
+  return std::any_of(opened_in_.begin(), opened_in_.end(),
+                     [&](const auto& entry) { return entry.second.node == node; });
 }
 
 bool KernelBox::Current(const Slot& slot, UMockdevIoctlClient* client) const {
   const auto opened = opened_in_.find(client);
   return slot.present && slot.appearance != 0 && opened != opened_in_.end() &&
-         opened->second == slot.appearance;
+         opened->second.appearance == slot.appearance;
 }
 
 void KernelBox::OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
   auto& slot = *static_cast<Slot*>(data);
   slot.box->Connected(slot, client);
-}
-
-void KernelBox::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
-  auto& slot = *static_cast<Slot*>(data);
-  slot.box->Vanished(client);
 }
 
 int KernelBox::HandleRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {

@@ -67,11 +67,11 @@ class KernelBox {
   void ReleaseNode(std::string node);  // a copy: the name may be an element of attached_
   void Fail(const std::string& message);
   void Connected(Slot& slot, _UMockdevIoctlClient* client);
-  void Vanished(_UMockdevIoctlClient* client);
   bool Current(const Slot& slot, _UMockdevIoctlClient* client) const;
+  void ForgetClosed();
+  bool Held(const std::string& node);  // is the node open anywhere?
 
   static void OnConnected(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
-  static void OnVanished(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleRead(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleWrite(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
   static int HandleIoctl(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* data);
@@ -88,7 +88,11 @@ class KernelBox {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Change> changes_;
   std::set<unsigned> hidraw_in_use_;
-  std::map<const _UMockdevIoctlClient*, unsigned> opened_in_;  // appearance a node was opened in
+  struct Opened {
+    unsigned appearance = 0;  // of the device the node was opened for, 0: none
+    std::string node;
+  };
+  std::map<const _UMockdevIoctlClient*, Opened> opened_in_;  // every open handle
   unsigned appearances_ = 0;
   std::set<std::string> attached_;  // nodes with a handler, present or left behind
   unsigned next_devnum_ = 2;
