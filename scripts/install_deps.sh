@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libhidapi-dev libudev-dev
   libarchive-dev dpkg-dev
+  umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
 )
 

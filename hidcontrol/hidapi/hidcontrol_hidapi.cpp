@@ -51,6 +51,14 @@ OpenDevices& Devices() {
   return devices;
 }
 
+// hidapi keeps its last error text and its udev context until hid_exit().
+// Made when the library is loaded, so it goes after the open devices (made at
+// first use), when the library is unloaded or the program ends.
+struct HidapiSession {
+  ~HidapiSession() { hid_exit(); }
+};
+const HidapiSession g_session;
+
 }  // namespace
 
 extern "C" {
