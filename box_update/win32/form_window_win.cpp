@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/win32/wide_text_win.h"
 
 namespace box_update::win32 {
 namespace {
@@ -21,15 +22,6 @@ int ControlId(Control control) { return kFirstControlId + static_cast<int>(contr
 bool IsCheckable(Control c) {
   const ControlKind kind = LayoutOf(c).kind;
   return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
-}
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
 }
 
 // Font heights are designed at 96 dpi; the screen may have more.
@@ -181,6 +173,7 @@ void FormWindow::CreateControls() {
   // The group box lies under the radio buttons it frames.
   SetWindowPos(controls_.at(Control::GrBox_VER), HWND_BOTTOM, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  CreateProgressControls();
   const HWND text_area = controls_.at(Control::RichEdit1);
   SendMessageW(text_area, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   SetWindowSubclass(text_area, &TextAreaProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -245,6 +238,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SIZE:
       LayOutTextArea();
+      return 0;
+    case WM_TIMER:
+      OnTimer(wparam);
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
@@ -414,6 +410,7 @@ void FormWindow::SetUpdateUnderWay(bool under_way) {
   under_way_ = under_way;
   // A disabled window takes no input but goes on painting.
   EnableWindow(window_, under_way ? FALSE : TRUE);
+  ShowUnderWay(under_way);
 }
 
 }  // namespace box_update::win32
