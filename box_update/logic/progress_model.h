@@ -33,7 +33,7 @@ class ProgressModel {
   // How long a bar must be watched, and move, before it estimates the time left.
   static constexpr std::chrono::seconds kEstimateAfter{1};
   // Longer image names keep their end, where the file name is.
-  static constexpr std::size_t kMaxImageName = 48;
+  static constexpr std::size_t kMaxImageName = 28;
 
  private:
   struct Bar {

@@ -44,7 +44,7 @@ inline constexpr const char* kTmpFolder = "_tmp_";
 // Shown when the script has ended. The box restarts by itself after a good
 // transfer; after a failed one its bootloader stays on the bus and no removal
 // brings the verdict: either way the user may unplug it now.
-inline constexpr const char* kUpdateStepEnded = "Update step ended: the box can now be disconnected.";
+inline constexpr const char* kUpdateStepEnded = "Update step ended: you may unplug the box.";
 
 // The web page named in the closing message (a build setting).
 const char* ClosingWebAddress();

@@ -95,7 +95,7 @@ TEST(ProgressModel, ElapsedAndLongEstimatesAndNamesFromOutside) {
   EXPECT_EQ(shown.elapsed, seconds(10));
   EXPECT_EQ(shown.left, seconds(150));
   EXPECT_EQ(shown.label.back(), "2 min 30 s left");
-  EXPECT_EQ(shown.image, "..." + std::string(42, 'x') + "??.bin");
+  EXPECT_EQ(shown.image, "..." + std::string(22, 'x') + "??.bin");
 
   model.Start();  // a new run forgets the bar: the record's bytes start it afresh
   files.files[progress::kProgressFile] = Record(name, 1'048'576, 1024);
