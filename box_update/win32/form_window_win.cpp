@@ -367,6 +367,32 @@ void FormWindow::AppendLine(const std::string& line) {
   const auto end = static_cast<LONG>(text.size());
   const Writable writable(text_area);
   ReplaceRange(text_area, end, end, added);
+  PlainAppended(end, end + static_cast<LONG>(added.size()));
+  ShowTextAreaEnd();
+}
+
+// An appended line would take the format of the text before it (the last
+// paragraph of rich-text instructions); it is written in the text area's own
+// font and size, as the verdict and the closing message are meant to be.
+void FormWindow::PlainAppended(LONG first, LONG last) {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  CHARRANGE range{first, last};
+  SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | (font_points_ > 0 ? CFM_SIZE : 0);
+  format.dwEffects = CFE_AUTOCOLOR;
+  format.yHeight = font_points_ * 20;  // twips
+  SendMessageW(text_area, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+}
+
+// The verdict is written at the end: keep the end in sight.
+void FormWindow::ShowTextAreaEnd() {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  CHARRANGE end{-1, -1};
+  SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  SendMessageW(text_area, EM_SCROLLCARET, 0, 0);
+  SendMessageW(text_area, WM_VSCROLL, SB_BOTTOM, 0);
 }
 
 void FormWindow::DeleteFirstLine() {

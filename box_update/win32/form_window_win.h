@@ -30,6 +30,8 @@ class FormWindow final : public UpdateView {
 
   HWND Handle() const { return window_; }
   HWND ControlHandle(Control control) const;
+  // The update's progress label (progress_layout.h).
+  HWND ProgressLabelHandle() const { return progress_label_; }
   // The text area's whole text, paragraphs ended by "\r".
   std::wstring TextAreaText() const;
 
@@ -59,6 +61,8 @@ class FormWindow final : public UpdateView {
   void OnCommand(int id, int code);
   void LayOutTextArea();
   void ApplyFontSize(WPARAM which);
+  void PlainAppended(LONG first, LONG last);
+  void ShowTextAreaEnd();
   // The update's bar, label and timer (form_window_progress_win.cpp).
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
