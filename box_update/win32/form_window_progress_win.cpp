@@ -1,8 +1,9 @@
 // The Win32 window's progress: the bar and label under the text area, and the
 // timer that asks the logic for the loader's progress while a script runs.
 // WM_TIMER reaches the window through the runner's nested message loop.
-// Shown in the window only: Wine's taskbar offers no ITaskbarList3 progress
-// that a test could see, so none is claimed.
+// Shown in the window only, not on the taskbar button: Wine's ITaskbarList3
+// progress calls are stubs that show nothing, so no test could see it.
+#include <windows.h>
 #include <commctrl.h>
 
 #include <stdexcept>

@@ -30,7 +30,8 @@ class FormWindow final : public UpdateView {
 
   HWND Handle() const { return window_; }
   HWND ControlHandle(Control control) const;
-  // The update's progress label (progress_layout.h).
+  // The update's progress bar and label (progress_layout.h).
+  HWND ProgressBarHandle() const { return progress_bar_; }
   HWND ProgressLabelHandle() const { return progress_label_; }
   // The text area's whole text, paragraphs ended by "\r".
   std::wstring TextAreaText() const;
