@@ -372,8 +372,9 @@ void FormWindow::AppendLine(const std::string& line) {
 }
 
 // An appended line would take the format of the text before it (the last
-// paragraph of rich-text instructions); it is written in the text area's own
-// font and size, as the verdict and the closing message are meant to be.
+// paragraph of rich-text instructions, its spacing included); it is written
+// in the text area's own font and size, as the verdict and the closing message
+// are meant to be, without space between paragraphs.
 void FormWindow::PlainAppended(LONG first, LONG last) {
   const HWND text_area = controls_.at(Control::RichEdit1);
   CHARRANGE range{first, last};
@@ -384,15 +385,24 @@ void FormWindow::PlainAppended(LONG first, LONG last) {
   format.dwEffects = CFE_AUTOCOLOR;
   format.yHeight = font_points_ * 20;  // twips
   SendMessageW(text_area, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  PARAFORMAT2 paragraph{};
+  paragraph.cbSize = sizeof paragraph;
+  paragraph.dwMask = PFM_SPACEBEFORE | PFM_SPACEAFTER;
+  SendMessageW(text_area, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
 }
 
-// The verdict is written at the end: keep the end in sight.
+// The verdict is written at the end: keep the last line in sight at the
+// bottom, with as much above it as fits. The empty paragraph after the last
+// line's mark is left out of view, or it would take the verdict's place.
 void FormWindow::ShowTextAreaEnd() {
   const HWND text_area = controls_.at(Control::RichEdit1);
-  CHARRANGE end{-1, -1};
+  const std::wstring text = TextAreaText();
+  const auto last = static_cast<LONG>(!text.empty() && text.back() == L'\r' ? text.size() - 1
+                                                                             : text.size());
+  SendMessageW(text_area, WM_VSCROLL, SB_TOP, 0);
+  CHARRANGE end{last, last};
   SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
   SendMessageW(text_area, EM_SCROLLCARET, 0, 0);
-  SendMessageW(text_area, WM_VSCROLL, SB_BOTTOM, 0);
 }
 
 void FormWindow::DeleteFirstLine() {

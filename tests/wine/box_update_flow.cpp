@@ -103,6 +103,29 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
+// Whether the text area shows the character at `index` whole.
+bool InSight(HWND text_area, LONG index, int line_height) {
+  POINTL at{};
+  SendMessageW(text_area, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), index);
+  RECT client{};
+  GetClientRect(text_area, &client);
+  return at.y >= 0 && at.y + line_height <= client.bottom;
+}
+
+// After a success the verdict line and the closing message's last line are
+// both in sight.
+bool VerdictAndClosingInSight(win32::FormWindow& window) {
+  const std::wstring text = window.TextAreaText();
+  const std::size_t success = text.find(L" Update successfully completed.");
+  const std::size_t last = text.find_last_not_of(L'\r');
+  if (success == std::wstring::npos || last == std::wstring::npos) return false;
+  const std::size_t verdict = text.rfind(L'\r', success);
+  const auto first = static_cast<LONG>(verdict == std::wstring::npos ? 0 : verdict + 1);
+  constexpr int kLineHeight = 25;  // 19 pt
+  const HWND area = window.ControlHandle(Control::RichEdit1);
+  return InSight(area, first, kLineHeight) && InSight(area, static_cast<LONG>(last), kLineHeight);
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -154,12 +177,14 @@ int RunFlow(std::ostream& report, int hold_ms) {
   const std::string text = Narrow(window.TextAreaText());
   report << "USB label: \"" << window.Caption(Control::Lab_USB) << "\"\n";
   report << "text area:\n" << text << '\n';
+  const bool in_sight = VerdictAndClosingInSight(window);
+  report << "verdict and closing message in sight: " << in_sight << '\n';
 
   const bool judged = Contains(text, " Update successfully completed.") &&
                       Contains(text, ClosingWebAddress()) &&
                       window.Caption(Control::Lab_USB) == " - - -" && activated &&
                       !files.IsFile("_load_Y.tmp") && !g_mid_flash.seen.empty() &&
-                      end_label == kUpdateStepEnded;
+                      end_label == kUpdateStepEnded && in_sight;
   report << (judged ? "FLOW OK" : "FLOW FAILED") << '\n';
   report.flush();
   Pump(std::chrono::milliseconds(hold_ms));
