@@ -47,8 +47,9 @@ void UpdateWindow::BuildProgressControls() {
   });
 }
 
-// The runner's nested event loop dispatches the timer while the script runs.
-void UpdateWindow::StartUpdateTimer(bool under_way) {
+// Runs while an update is under way; the runner's nested event loop
+// dispatches it while the script runs.
+void UpdateWindow::SetUpdateTimer(bool under_way) {
   if (under_way) {
     update_timer_->start();
   } else {

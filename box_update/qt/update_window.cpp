@@ -223,7 +223,7 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   }
   if (under_way) busy_->setRange(0, 0);
   busy_->setVisible(under_way);
-  StartUpdateTimer(under_way);
+  SetUpdateTimer(under_way);
   if (under_way) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {

@@ -58,7 +58,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   QWidget* Widget(Control control) const;
   void Activated();
   void BuildProgressControls();
-  void StartUpdateTimer(bool under_way);
+  void SetUpdateTimer(bool under_way);
 
   FormEvents* form_ = nullptr;
   std::map<Control, QWidget*> widgets_;
