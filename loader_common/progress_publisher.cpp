@@ -44,7 +44,10 @@ void ProgressPublisher::Tick() {
 }
 
 void ProgressPublisher::Finish() {
-  if (pending_) PublishNow();
+  // On Windows a reader that holds the file open makes the replace fail for
+  // that moment; a few tries at once give the last record its chance without
+  // delaying the end of the run.
+  for (int attempt = 0; attempt < kFinalAttempts && pending_; ++attempt) PublishNow();
 }
 
 void ProgressPublisher::PublishNow() {

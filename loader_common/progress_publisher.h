@@ -24,6 +24,7 @@ class ProgressSink {
 class ProgressPublisher {
  public:
   static constexpr std::int64_t kLeastIntervalMs = 250;
+  static constexpr int kFinalAttempts = 3;
 
   // Until attached, every call does nothing.
   void Attach(ProgressSink& sink, platform::MonotonicClock& clock);
@@ -39,7 +40,8 @@ class ProgressPublisher {
   // Publishes a record held back by the interval (or by a failed publish) once
   // the interval has passed; called once per main-loop pass.
   void Tick();
-  // The last chance for a record not yet published, at the end of the run.
+  // The last chance for a record not yet published, at the end of the run:
+  // a few attempts, none of them waiting.
   void Finish();
 
  private:
