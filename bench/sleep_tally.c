@@ -2,7 +2,8 @@
  * asks for, and the time those sleeps really took, and writes both totals in
  * microseconds to $SLEEP_TALLY_FILE at exit. The loaders sleep only where
  * their pacing prescribes, so the first total is the prescribed sleep time of
- * the run's actual path. */
+ * the run's actual path. It also counts the files renamed, which is how the
+ * loaders publish a progress record. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 
 static long long requested_ns;
 static long long slept_ns;
+static long long renames;
 
 static long long now_ns(void) {
   struct timespec t;
@@ -51,12 +53,19 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
   return result;
 }
 
+int rename(const char* from, const char* to) {
+  static int (*real)(const char*, const char*);
+  if (real == NULL) bind("rename", &real, sizeof real);
+  ++renames;
+  return real(from, to);
+}
+
 __attribute__((destructor)) static void report(void) {
   const char* file = getenv("SLEEP_TALLY_FILE");
   /* Processes that never slept (the measuring parent) leave the file alone. */
   if (file == NULL || requested_ns == 0) return;
   FILE* out = fopen(file, "w");
   if (out == NULL) return;
-  fprintf(out, "%lld %lld\n", requested_ns / 1000, slept_ns / 1000);
+  fprintf(out, "%lld %lld %lld\n", requested_ns / 1000, slept_ns / 1000, renames);
   fclose(out);
 }

@@ -7,6 +7,8 @@
 
 DRV_WINDOW=
 DRV_PIDS=
+DRV_LABEL=
+DRV_END_LABEL=
 
 drv_log() { printf '%s\n' "$*" >&2; }
 
@@ -129,6 +131,35 @@ DRV_DONE_Y=396
 DRV_VERSION_1_X=136
 DRV_VERSION_1_Y=396
 
+# Prints the progress label's text: a triple click selects it, and X's
+# primary selection gives it (the label is selectable).
+DRV_LABEL_X=300
+DRV_LABEL_Y=373
+drv_label() {
+  printf '' | timeout 5 xclip -selection primary >/dev/null 2>&1
+  xdotool mousemove --window "$DRV_WINDOW" "$DRV_LABEL_X" "$DRV_LABEL_Y" \
+    click --repeat 3 --delay 60 1 2>/dev/null
+  sleep 0.1
+  timeout 5 xclip -o -selection primary 2>/dev/null
+}
+
+# Waits until the progress label shows a percentage between 1 and 99, then
+# takes the screenshot NAME; sets DRV_LABEL to the label's text.
+#   drv_wait_mid_flash NAME SECONDS
+drv_wait_mid_flash() {
+  _end=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -le "$_end" ]; do
+    DRV_LABEL=$(drv_label)
+    if printf '%s\n' "$DRV_LABEL" | grep -qE ' ([1-9]|[1-9][0-9]) % '; then
+      drv_shot "$1"
+      return 0
+    fi
+    sleep 0.2
+  done
+  drv_log "the progress label showed no percentage between 1 and 99 within $2 s (last: \"$DRV_LABEL\")"
+  return 1
+}
+
 # Waits until the text area matches the extended regular expression RE.
 drv_wait_text_re() {
   _end=$(( $(date +%s) + $2 ))
@@ -144,7 +175,10 @@ drv_wait_text_re() {
 # One update in a laid-out demo folder, as a person does it: the window
 # starts, (version -1 is chosen,) DONE is pressed, the virtual box enters its
 # bootloader, the script runs, the box restarts, the verdict appears.
-# Screenshots: 1-instructions, 2-armed, 3-update, 4-verdict in DRV_SHOTS.
+# Screenshots: 1-instructions, 2-armed, 3-update, 4-verdict in DRV_SHOTS;
+# with DRV_MID_FLASH=yes also 3-mid-flash, once the progress label shows a
+# percentage between 1 and 99 (its text in DRV_LABEL; the update then fails
+# when it never does), and the label's last text in DRV_END_LABEL.
 # Sets DRV_TEXT to the text area's final text. The box's own output goes to
 # FOLDER/virtual_box.log, its transfer results to FOLDER/box_result.txt.
 #   drv_run_update FOLDER PORT PRODUCT VERSION IMAGE [VIRTUAL_BOX_OPTIONS...]
@@ -170,8 +204,10 @@ drv_run_update() {
     --pace-ms 10 "$@"
   drv_wait_title "HID usb" 20 || return 1
   drv_shot 3-update
+  if [ "${DRV_MID_FLASH:-no}" = yes ]; then drv_wait_mid_flash 3-mid-flash 60 || return 1; fi
   drv_wait_text_re 'Y-(ok|\?\?)' 120 || return 1
   sleep 0.5
   drv_shot 4-verdict
   DRV_TEXT=$(drv_text)
+  if [ "${DRV_MID_FLASH:-no}" = yes ]; then DRV_END_LABEL=$(drv_label); fi
 }

@@ -37,6 +37,7 @@ std::string NonZeroBytes(const hid::Report& report) {
 void FlashLoader::Run() {
   do {
     RunPass();
+    s_.progress.Tick();
   } while (s_.Running());
 }
 
@@ -167,11 +168,10 @@ void FlashLoader::TakeSignature(const std::string& reply) {
 void FlashLoader::TransferImage(const std::string& file_name) {
   if (!BeginTransferCall(s_, file_name)) return;
   for (int block = 0; block < kBlocksPerCall; ++block) {
-    s_.image.SendBlock(s_.hid, s_.selected);
+    SendImageBlock(s_);
     s_.sleeper.SleepMs(5);
     if (s_.image.Complete()) {
-      s_.state = LoaderState::Done;
-      s_.image.LogCompletion(kMarkerFile);
+      CompleteImage(s_, kMarkerFile);
       return;
     }
   }

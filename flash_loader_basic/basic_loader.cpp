@@ -23,6 +23,7 @@ std::filesystem::path MarkerFile() { return std::filesystem::path("..") / kMarke
 void BasicLoader::Run() {
   do {
     RunPass();
+    s_.progress.Tick();
   } while (s_.Running());
 }
 
@@ -82,11 +83,8 @@ void BasicLoader::ReadReply() {
 
 void BasicLoader::TransferImage(const std::string& file_name) {
   if (!BeginTransferCall(s_, file_name)) return;
-  s_.image.SendBlock(s_.hid, s_.selected);
-  if (s_.image.Complete()) {
-    s_.state = LoaderState::Done;
-    s_.image.LogCompletion(MarkerFile());
-  }
+  SendImageBlock(s_);
+  if (s_.image.Complete()) CompleteImage(s_, MarkerFile());
 }
 
 void RunBasicLoader(LoaderSession& session) { BasicLoader(session).Run(); }

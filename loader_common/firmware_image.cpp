@@ -32,17 +32,19 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& file_n
 
 }  // namespace
 
-void FirmwareImage::LoadFrom(const std::string& file_name) {
-  if (file_name.empty()) return;
+bool FirmwareImage::LoadFrom(const std::string& file_name) {
+  if (file_name.empty()) return false;
   auto bytes = ReadWholeFile(file_name);
-  if (!bytes) return;
+  if (!bytes) return false;
   position_ = 0;
-  if (bytes->empty()) return;
+  if (bytes->empty()) return true;
   length_ = static_cast<std::int32_t>(bytes->size());
   buffer_ = std::move(*bytes);
+  name_ = file_name;
   buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
   AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) +
                               " C_Load=" + std::to_string(position_));
+  return true;
 }
 
 void FirmwareImage::SendBlock(hid::HidPort& hid, hid::DeviceRecord& device) {

@@ -19,12 +19,19 @@ class FirmwareImage {
   // Loads `file_name` when it names a regular file that can be read whole;
   // anything else (missing, a folder, unreadable, too large) loads nothing.
   // An empty file only restarts the position. Logs the "read file" line.
-  void LoadFrom(const std::string& file_name);
+  // True when the position restarted.
+  bool LoadFrom(const std::string& file_name);
 
   bool Loaded() const { return length_ > 0; }
   bool Complete() const { return position_ >= length_; }
   std::int32_t position() const { return position_; }
   std::int32_t length() const { return length_; }
+  // The loaded image's file name as the command line gave it.
+  const std::string& name() const { return name_; }
+  // What a transfer with every write taken sends: whole blocks.
+  std::int64_t WholeBlocks() const {
+    return (static_cast<std::int64_t>(length_) + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+  }
 
   // One block: up to 25 write attempts, ending once 1024 bytes have gone out
   // since it began. Never takes a byte from beyond the buffer.
@@ -36,6 +43,7 @@ class FirmwareImage {
 
  private:
   std::vector<std::uint8_t> buffer_;
+  std::string name_;
   std::int32_t length_ = 0;
   std::int32_t position_ = 0;
 };

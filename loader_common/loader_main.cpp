@@ -4,6 +4,8 @@
 #include <string>
 
 #include "hidaccess/hid_library.h"
+#include "loader_common/progress_file.h"
+#include "platform/monotonic_clock.h"
 #include "platform/program_arguments.h"
 #include "platform/program_folder.h"
 
@@ -19,8 +21,12 @@ int RunLoaderProgram(const char* program_name, int argc, char** argv, LoaderBody
     return 1;
   }
   platform::SystemSleeper sleeper;
+  ProgressFile progress_file;
+  platform::SteadyClock clock;
   LoaderSession session(*library, sleeper, platform::ProgramArguments(argc, argv));
+  session.progress.Attach(progress_file, clock);
   body(session);
+  session.progress.Finish();
   return 0;
 }
 

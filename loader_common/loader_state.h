@@ -7,6 +7,7 @@
 
 #include "hidaccess/hid_port.h"
 #include "loader_common/firmware_image.h"
+#include "loader_common/progress_publisher.h"
 #include "platform/sleeper.h"
 
 namespace loader {
@@ -45,6 +46,7 @@ struct LoaderSession {
   std::int32_t step = 0;
   std::int32_t step_limit = kSearchStepLimit;
   FirmwareImage image;
+  ProgressPublisher progress;
 
   // An unrecognised device ends the run at once: nothing in the loop would
   // ever move on from it or count toward the step limit.

@@ -2,6 +2,8 @@
 // state afresh, so a change made by an earlier step of the pass is seen.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "loader_common/append_log.h"
@@ -56,15 +58,35 @@ void RunCommandLine(LoaderSession& session, Loader& loader, ReadReplies read_rep
 // The start of every transfer call: loads a named image, and tells whether
 // anything is left to send. An image already sent whole (the image argument's
 // own call finished it, or an acknowledge came late) only marks the run done:
-// its completion was logged once, and nothing lies beyond it to send.
+// its completion was logged once, and nothing lies beyond it to send. A load
+// that restarts the image is published as a new image with nothing written.
 inline bool BeginTransferCall(LoaderSession& session, const std::string& file_name) {
-  session.image.LoadFrom(file_name);
+  if (session.image.LoadFrom(file_name) && session.image.Loaded()) {
+    session.progress.StartImage(session.image.name(),
+                                static_cast<std::uint64_t>(session.image.WholeBlocks()));
+  }
   if (!session.image.Loaded()) return false;
   if (session.image.Complete()) {
     session.state = LoaderState::Done;
     return false;
   }
   return true;
+}
+
+// One block of the image; what the device took of it is published as progress.
+inline void SendImageBlock(LoaderSession& session) {
+  session.image.SendBlock(session.hid, session.selected);
+  if (!session.image.Complete()) {
+    session.progress.Written(static_cast<std::uint64_t>(session.image.position()));
+  }
+}
+
+// The image has gone out whole: the run is done, the completion is logged and
+// then published, so a reader that sees it complete finds the lines in place.
+inline void CompleteImage(LoaderSession& session, const std::filesystem::path& marker_file) {
+  session.state = LoaderState::Done;
+  session.image.LogCompletion(marker_file);
+  session.progress.Complete(static_cast<std::uint64_t>(session.image.position()));
 }
 
 }  // namespace loader

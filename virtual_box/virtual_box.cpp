@@ -169,6 +169,14 @@ bool VirtualBox::Leaving() const {
   return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.leave_at.has_value(); });
 }
 
+std::size_t VirtualBox::ImageBytesNow() const {
+  std::size_t most = 0;
+  for (const auto& slot : slots_) {
+    if (slot.present) most = std::max(most, slot.loader->image().size());
+  }
+  return most;
+}
+
 const std::vector<ReportBytes>& VirtualBox::commands(std::size_t device) const {
   return slots_.at(device).commands;
 }

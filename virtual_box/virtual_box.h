@@ -69,6 +69,9 @@ class VirtualBox {
   std::size_t present_count() const;
   // A device that finished an image has yet to leave the bus.
   bool Leaving() const;
+  // Image bytes received so far in the transfer under way on the bus (the
+  // most of any device); for measuring how far behind a reader of progress is.
+  std::size_t ImageBytesNow() const;
   // Command reports each device received, over all its appearances.
   const std::vector<ReportBytes>& commands(std::size_t device) const;
 

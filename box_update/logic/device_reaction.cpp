@@ -104,8 +104,15 @@ std::string TForm1::CheckHid() {
 void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   if (!ports_.files.IsFile(file_name)) return;
   const ProcessRequest request{file_name, ports_.files.CurrentDirectory(), wait, minimise};
-  const UnderWay under_way(running_, ports_.view);
-  ports_.runner.Run(request);  // a script that does not start leaves its logs missing: the verdict tells
+  BeginProgress();
+  bool started = false;
+  {
+    const UnderWay under_way(running_, ports_.view);
+    ShowProgress();
+    // A script that does not start leaves its logs missing: the verdict tells.
+    started = ports_.runner.Run(request);
+  }
+  if (started && wait) EndProgress();
 }
 
 }  // namespace box_update

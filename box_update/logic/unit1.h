@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "box_update/logic/progress_model.h"
+#include "box_update/ports/clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
@@ -39,6 +41,10 @@ inline constexpr const char* kScript2_2 = "_load_2-2_tmp.bat";
 inline constexpr const char* kScript3 = "_load_3_tmp.bat";
 inline constexpr const char* kCheckHidLog = "_CheckHid.log";
 inline constexpr const char* kTmpFolder = "_tmp_";
+// Shown when the script has ended. The box restarts by itself after a good
+// transfer; after a failed one its bootloader stays on the bus and no removal
+// brings the verdict: either way the user may unplug it now.
+inline constexpr const char* kUpdateStepEnded = "Update step ended: you may unplug the box.";
 
 // The web page named in the closing message (a build setting).
 const char* ClosingWebAddress();
@@ -60,6 +66,7 @@ struct FormPorts {
   RegistryPort& registry;
   DeviceChangeSource& device_source;
   const LocalTimeFormat& time_format;
+  const SteadyClock& clock;
 };
 
 class TForm1 final : public FormEvents {
@@ -82,6 +89,8 @@ class TForm1 final : public FormEvents {
   // Refuses while an update script runs: closing then would leave a
   // half-flashed box and a script without its window.
   bool FormCloseQuery() override { return !running_; }
+  // The window's timer while a script runs: shows how far the loader is.
+  void UpdateTimer() override;
 
   // The monitor's OnUsbChange handler.
   void UsbChange(bool Arrival, std::string UsbDesc, std::string StorDesc, std::string StorName);
@@ -124,8 +133,13 @@ class TForm1 final : public FormEvents {
   std::string ReadText(const std::string& file_name) const;
   // Runs a handler's steps; an error ends them and is shown.
   void Guarded(const std::function<void()>& steps);
+  // The progress shown around a script run (update_progress.cpp).
+  void BeginProgress();
+  void ShowProgress();
+  void EndProgress();
 
   FormPorts ports_;
+  ProgressModel progress_{ports_.files, ports_.clock};
   bool activated_ = false;
   bool running_ = false;
   bool draining_ = false;

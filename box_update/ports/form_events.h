@@ -4,7 +4,11 @@
 // the logic shows its own errors through the view.
 #pragma once
 
+#include <chrono>
+
 namespace box_update {
+
+inline constexpr std::chrono::milliseconds kUpdateTimerInterval{250};
 
 class FormEvents {
  public:
@@ -18,6 +22,10 @@ class FormEvents {
   virtual void RichEdit1KeyPress(char& Key) = 0;
   // Asked when the user closes the window: false keeps it open.
   virtual bool FormCloseQuery() = 0;
+  // Called every kUpdateTimerInterval while an update is under way
+  // (UpdateView::SetUpdateUnderWay(true) until false), from the nested loop of
+  // the script runner.
+  virtual void UpdateTimer() = 0;
 };
 
 }  // namespace box_update

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "box_update/ports/progress_display.h"
+
 namespace box_update {
 
 // The window's controls, by their names in the window's layout.
@@ -65,6 +67,10 @@ class UpdateView {
   // take no input from the user (disable the controls, refuse to close), but
   // keep repainting.
   virtual void SetUpdateUnderWay(bool under_way) = 0;
+  // The update's bar and label below the text area (progress_layout.h): a
+  // busy bar while the stage is unknown, a determinate one while it is known,
+  // none once the script has ended; the label joined from its pieces.
+  virtual void ShowProgress(const ProgressDisplay& progress) = 0;
 };
 
 }  // namespace box_update

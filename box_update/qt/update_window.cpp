@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/ports/progress_layout.h"
 #include "box_update/qt/rich_text.h"
 
 namespace box_update::qt {
@@ -98,14 +99,7 @@ void UpdateWindow::BuildControls() {
   text_area_->installEventFilter(this);
   text_area_->setPlainText(QStringLiteral("RichEdit1"));
   static_cast<QListWidget*>(Widget(Control::ListBox1))->setStyleSheet("QListWidget::item { height: 20px; }");
-
-  // Shows that an update is under way; it takes the hidden DONE button's place.
-  busy_ = new QProgressBar(this);
-  busy_->setObjectName(QStringLiteral("UpdateUnderWay"));
-  busy_->setRange(0, 0);
-  busy_->setGeometry(264, 384, 123, 24);
-  busy_->setToolTip(QStringLiteral("Update under way"));
-  busy_->setVisible(false);
+  BuildProgressControls();
 }
 
 void UpdateWindow::ConnectEvents() {
@@ -227,7 +221,9 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   for (Control control : {Control::But_D, Control::ChBox_1, Control::ChBox_B, Control::GrBox_VER}) {
     Widget(control)->setEnabled(!under_way);
   }
+  if (under_way) busy_->setRange(0, 0);
   busy_->setVisible(under_way);
+  SetUpdateTimer(under_way);
   if (under_way) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {

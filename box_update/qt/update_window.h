@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
+class QTimer;
 
 namespace box_update::qt {
 
@@ -40,6 +41,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void SetUpdateUnderWay(bool under_way) override;
+  void ShowProgress(const ProgressDisplay& progress) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -55,11 +57,15 @@ class UpdateWindow final : public QWidget, public UpdateView {
   void ConnectEvents();
   QWidget* Widget(Control control) const;
   void Activated();
+  void BuildProgressControls();
+  void SetUpdateTimer(bool under_way);
 
   FormEvents* form_ = nullptr;
   std::map<Control, QWidget*> widgets_;
   QTextEdit* text_area_ = nullptr;
-  QProgressBar* busy_ = nullptr;
+  QProgressBar* busy_ = nullptr;  // the update's bar: busy, or how far the loader is
+  QLabel* progress_label_ = nullptr;
+  QTimer* update_timer_ = nullptr;
   int docked_height_ = 0;  // 0 while the text area keeps its designed place
   bool under_way_ = false;
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/win32/wide_text_win.h"
 
 namespace box_update::win32 {
 namespace {
@@ -21,15 +22,6 @@ int ControlId(Control control) { return kFirstControlId + static_cast<int>(contr
 bool IsCheckable(Control c) {
   const ControlKind kind = LayoutOf(c).kind;
   return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
-}
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
 }
 
 // Font heights are designed at 96 dpi; the screen may have more.
@@ -181,6 +173,7 @@ void FormWindow::CreateControls() {
   // The group box lies under the radio buttons it frames.
   SetWindowPos(controls_.at(Control::GrBox_VER), HWND_BOTTOM, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  CreateProgressControls();
   const HWND text_area = controls_.at(Control::RichEdit1);
   SendMessageW(text_area, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   SetWindowSubclass(text_area, &TextAreaProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -245,6 +238,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SIZE:
       LayOutTextArea();
+      return 0;
+    case WM_TIMER:
+      OnTimer(wparam);
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
@@ -371,6 +367,42 @@ void FormWindow::AppendLine(const std::string& line) {
   const auto end = static_cast<LONG>(text.size());
   const Writable writable(text_area);
   ReplaceRange(text_area, end, end, added);
+  PlainAppended(end, end + static_cast<LONG>(added.size()));
+  ShowTextAreaEnd();
+}
+
+// An appended line would take the format of the text before it (the last
+// paragraph of rich-text instructions, its spacing included); it is written
+// in the text area's own font and size, as the verdict and the closing message
+// are meant to be, without space between paragraphs.
+void FormWindow::PlainAppended(LONG first, LONG last) {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  CHARRANGE range{first, last};
+  SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | (font_points_ > 0 ? CFM_SIZE : 0);
+  format.dwEffects = CFE_AUTOCOLOR;
+  format.yHeight = font_points_ * 20;  // twips
+  SendMessageW(text_area, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  PARAFORMAT2 paragraph{};
+  paragraph.cbSize = sizeof paragraph;
+  paragraph.dwMask = PFM_SPACEBEFORE | PFM_SPACEAFTER;
+  SendMessageW(text_area, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+}
+
+// The verdict is written at the end: keep the last line in sight at the
+// bottom, with as much above it as fits. The empty paragraph after the last
+// line's mark is left out of view, or it would take the verdict's place.
+void FormWindow::ShowTextAreaEnd() {
+  const HWND text_area = controls_.at(Control::RichEdit1);
+  const std::wstring text = TextAreaText();
+  const auto last = static_cast<LONG>(!text.empty() && text.back() == L'\r' ? text.size() - 1
+                                                                             : text.size());
+  SendMessageW(text_area, WM_VSCROLL, SB_TOP, 0);
+  CHARRANGE end{last, last};
+  SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  SendMessageW(text_area, EM_SCROLLCARET, 0, 0);
 }
 
 void FormWindow::DeleteFirstLine() {
@@ -414,6 +446,7 @@ void FormWindow::SetUpdateUnderWay(bool under_way) {
   under_way_ = under_way;
   // A disabled window takes no input but goes on painting.
   EnableWindow(window_, under_way ? FALSE : TRUE);
+  ShowUnderWay(under_way);
 }
 
 }  // namespace box_update::win32

@@ -30,6 +30,9 @@ class FormWindow final : public UpdateView {
 
   HWND Handle() const { return window_; }
   HWND ControlHandle(Control control) const;
+  // The update's progress bar and label (progress_layout.h).
+  HWND ProgressBarHandle() const { return progress_bar_; }
+  HWND ProgressLabelHandle() const { return progress_label_; }
   // The text area's whole text, paragraphs ended by "\r".
   std::wstring TextAreaText() const;
 
@@ -48,6 +51,7 @@ class FormWindow final : public UpdateView {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void SetUpdateUnderWay(bool under_way) override;
+  void ShowProgress(const ProgressDisplay& progress) override;
 
  private:
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -58,8 +62,17 @@ class FormWindow final : public UpdateView {
   void OnCommand(int id, int code);
   void LayOutTextArea();
   void ApplyFontSize(WPARAM which);
+  void PlainAppended(LONG first, LONG last);
+  void ShowTextAreaEnd();
+  // The update's bar, label and timer (form_window_progress_win.cpp).
+  void CreateProgressControls();
+  void ShowUnderWay(bool under_way);
+  void OnTimer(WPARAM timer);
+  void SetBarBusy(bool busy);
 
   HWND window_ = nullptr;
+  HWND progress_bar_ = nullptr;
+  HWND progress_label_ = nullptr;
   std::map<Control, HWND> controls_;
   HFONT window_font_ = nullptr;
   HFONT label_font_ = nullptr;

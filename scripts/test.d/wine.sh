@@ -125,15 +125,27 @@ box_update_flow() {  # bin folder, arch
     { fail "package_update for $target"; return; }
   cp -a "$scratch/$2/package/demo_update" "$demo"
   cp "$1/box_update_flow.exe" "$demo/"
-  start_box "$demo" --expect "$demo/_tmp_/box_fw.v108.bin" --exit-after-image
+  # A slow box (40 ms a report), so that the flow sees the progress label in
+  # the middle of the flash; it waits there for the screenshot.
+  start_box "$demo" --expect "$demo/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
   (cd "$demo" && timeout 180 wine explorer /desktop=flow,1100x760 box_update_flow.exe 4000) &
-  local flow=$!
-  for _ in $(seq 1200); do grep -q '^FLOW' "$demo/flow_result.txt" 2>/dev/null && break; sleep 0.1; done
+  local flow=$! mid_shot=no
+  for _ in $(seq 1200); do
+    if [ "$mid_shot" = no ] && [ -s "$demo/mid_flash.txt" ]; then
+      timeout 20 import -window root "$shots/box_update_mid_flash_$2.png" 2>/dev/null || true
+      touch "$demo/mid_flash.shot"
+      mid_shot=yes
+    fi
+    grep -q '^FLOW' "$demo/flow_result.txt" 2>/dev/null && break
+    sleep 0.1
+  done
   timeout 20 import -window root "$shots/box_update_flow_$2.png" 2>/dev/null || true
   wait "$flow" || true
   stop_box || fail "virtual box: the image box_update's script sent does not match"
   cat "$demo/flow_result.txt" 2>/dev/null || true
   grep -q '^FLOW OK' "$demo/flow_result.txt" 2>/dev/null || fail "box_update's update flow ($2)"
+  grep -qE '^mid-flash label: box_fw\.v108\.bin · ([1-9]|[1-9][0-9]) %' "$demo/flow_result.txt" ||
+    fail "no percentage between 1 and 99 in the progress label in the middle of the flash ($2)"
 
   # box_update.exe itself, as the user starts it.
   rm -rf "$demo/_tmp_"/*.log "$demo/_tmp_"/*.tmp

@@ -10,6 +10,7 @@
 #include "box_update/ports/file_system.h"
 #include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
+#include "tests/fakes/fake_steady_clock.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/temp_folder.h"
@@ -56,7 +57,8 @@ struct Scene {
   box_update::MemoryRegistry registry;
   FakeSource source;
   FixedTimeFormat time_format;
-  box_update::TForm1 form{{view, files, runner, hid, registry, source, time_format}};
+  FakeSteadyClock clock;
+  box_update::TForm1 form{{view, files, runner, hid, registry, source, time_format, clock}};
 };
 
 // A second line of the main script that names an image, and a script with it.

@@ -52,6 +52,7 @@ class FakeView final : public box_update::UpdateView {
   }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void SetUpdateUnderWay(bool under_way) override { under_way_history.push_back(under_way); }
+  void ShowProgress(const box_update::ProgressDisplay& shown) override { progress.push_back(shown); }
 
   // Picks one version radio button, as a click does.
   void ChooseVersion(Control button) {
@@ -70,6 +71,7 @@ class FakeView final : public box_update::UpdateView {
   std::vector<std::string> messages;
   std::vector<std::string> errors;
   std::vector<bool> under_way_history;
+  std::vector<box_update::ProgressDisplay> progress;  // every ShowProgress, in order
   std::function<void()> on_message;  // runs "inside" the modal box
 };
 
@@ -110,9 +112,11 @@ class FakeFormEvents final : public box_update::FormEvents {
     ++close_queries;
     return may_close;
   }
+  void UpdateTimer() override { ++timer_ticks; }
   int activations = 0;
   int done_clicks = 0;
   int close_queries = 0;
+  int timer_ticks = 0;
   std::string keys;
   bool may_close = true;
 };

@@ -10,6 +10,7 @@
 #include "box_update/ports/form_layout.h"
 #include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
+#include "tests/fakes/fake_steady_clock.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/fakes/fake_hid.h"
@@ -85,7 +86,7 @@ class UpdateFaults : public FaultStage {
     view_ = box_update_test::FakeView();
     hid_ = testing_support::FakeHid();
     form_ = std::make_unique<box_update::TForm1>(
-        box_update::FormPorts{view_, files_, runner_, hid_, registry_, source_, time_});
+        box_update::FormPorts{view_, files_, runner_, hid_, registry_, source_, time_, clock_});
   }
 
   std::string Verdict() const {
@@ -103,6 +104,7 @@ class UpdateFaults : public FaultStage {
   box_update::MemoryRegistry registry_;
   box_update_test::FakeSource source_;
   box_update_test::FixedTimeFormat time_;
+  box_update_test::FakeSteadyClock clock_;
   std::unique_ptr<box_update::TForm1> form_;
 };
 

@@ -70,6 +70,18 @@ grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did
 head -n 1 "$folder/_tmp_/_CheckHid.log" 2>/dev/null | grep -q "^ProductString->F HID Bootloader" ||
   fail "_CheckHid.log does not begin with the product string"
 
+# A slow box (60 ms a report): in the middle of the flash the label under the
+# text area shows the image and how far it is, read from the label itself.
+DRV_MID_FLASH=yes
+run_case mid-flash-progress "F HID Bootloader" 0 box_fw.v108.bin --pace-ms 60
+DRV_MID_FLASH=no
+[ "$selected" = yes ] && echo "    mid-flash label: $DRV_LABEL"
+printf '%s\n' "$DRV_LABEL" | grep -qE '^box_fw\.v108\.bin · ([1-9]|[1-9][0-9]) %' ||
+  fail "mid-flash label \"$DRV_LABEL\""
+expect_text " Y-ok ; Update successfully completed."
+[ "$DRV_END_LABEL" = "Update step ended: you may unplug the box." ] ||
+  fail "after the script the label says \"$DRV_END_LABEL\""
+
 # Product "F HID-2 Bootloader", version -1: 1_load_2-2_tmp.bat, the previous
 # firmware through flash_loader, judged by the load log, which is deleted.
 run_case hid2-previous-version "F HID-2 Bootloader" -1 box_fw.v107.bin

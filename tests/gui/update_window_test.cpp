@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QProgressBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <fstream>
@@ -102,6 +105,81 @@ TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosingAsTheLogicSays) {
   QCloseEvent accepted;
   QApplication::sendEvent(&window, &accepted);
   EXPECT_TRUE(accepted.isAccepted());
+}
+
+// After a success the verdict and the whole closing message are in sight
+// together, below instructions that bring their own (smaller) sizes.
+TEST(UpdateWindow, VerdictAndClosingMessageInSightTogether) {
+  UpdateWindow window;
+  window.show();
+  window.DockTextAreaTop(360);
+  window.SetTextFontSize(19);
+  window.LoadText(
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\sa120\\fs32 Put the box into its bootloader\\par"
+      "\\fs24 one\\par two\\par three\\par four\\par Verdict:\\par}");
+  window.AppendLine("firmware: Y-ok ;T-ok ; Update successfully completed.");
+  for (int i = 0; i < 5; ++i) window.DeleteFirstLine();
+  for (const char* line : {"", " You have applied this update", " to this control box.", "",
+                           " If you have a 6DOF system, please perform",
+                           " the same procedure for each of your control boxes.", "",
+                           " Now you can proceed to:", "  https://example.com/control-box/tools"}) {
+    window.AppendLine(line);
+  }
+  QApplication::processEvents();
+  auto* area = window.findChild<QTextEdit*>("RichEdit1");
+  const QRect view = area->viewport()->rect();
+  const auto in_sight = [&](int block) {
+    QTextCursor cursor(area->document()->findBlockByNumber(block));
+    const QRect first = area->cursorRect(cursor);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    const QRect last = area->cursorRect(cursor);
+    return view.contains(first) && view.contains(last);
+  };
+  const int blocks = area->document()->blockCount();
+  EXPECT_TRUE(in_sight(blocks - 10)) << "the verdict";
+  EXPECT_TRUE(in_sight(blocks - 1)) << "the web address";
+}
+
+// The bar and label below the text area follow the logic's stages, and the
+// update timer runs exactly while an update is under way.
+TEST(UpdateWindow, ProgressBarLabelAndTimer) {
+  UpdateWindow window;
+  box_update_test::FakeFormEvents logic;
+  window.Bind(logic);
+  const auto* bar = window.findChild<QProgressBar*>("UpdateUnderWay");
+  const auto* label = window.findChild<QLabel*>("ProgressLabel");
+  auto* timer = window.findChild<QTimer*>();
+  ASSERT_TRUE(bar && label && timer);
+  EXPECT_FALSE(timer->isActive());
+
+  window.SetUpdateUnderWay(true);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 250);
+  QMetaObject::invokeMethod(timer, "timeout");
+  EXPECT_EQ(logic.timer_ticks, 1);
+  window.ShowProgress({});
+  EXPECT_EQ(bar->maximum(), 0) << "busy while unknown";
+  EXPECT_FALSE(label->isVisibleTo(&window));
+
+  box_update::ProgressDisplay known;
+  known.stage = box_update::ProgressStage::kKnown;
+  known.percent = 37;
+  known.label = {"box_fw.v108.bin", "37 %", "12 s left"};
+  window.ShowProgress(known);
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_EQ(bar->value(), 37);
+  EXPECT_TRUE(bar->isVisibleTo(&window));
+  EXPECT_EQ(label->text(), QString::fromUtf8("box_fw.v108.bin \u00B7 37 % \u00B7 12 s left"));
+  EXPECT_TRUE(label->isVisibleTo(&window));
+
+  window.SetUpdateUnderWay(false);
+  EXPECT_FALSE(timer->isActive());
+  box_update::ProgressDisplay ended;
+  ended.stage = box_update::ProgressStage::kEnded;
+  ended.label = {"Update step ended."};
+  window.ShowProgress(ended);
+  EXPECT_FALSE(bar->isVisibleTo(&window));
+  EXPECT_EQ(label->text(), QString("Update step ended."));
 }
 
 // The script can only finish once the event loop has run while Run waited:

@@ -25,6 +25,7 @@
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/portable/system_steady_clock.h"
 
 namespace {
 
@@ -47,10 +48,82 @@ void Pump(std::chrono::milliseconds time) {
   }
 }
 
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The percentage in a progress label ("image · 37 % · 12 s left"), or -1.
+int LabelPercent(const std::wstring& label) {
+  const std::size_t sign = label.find(L" %");
+  if (sign == std::wstring::npos) return -1;
+  const std::size_t blank = label.rfind(L' ', sign - 1);
+  if (blank == std::wstring::npos) return -1;
+  return std::wcstol(label.c_str() + blank + 1, nullptr, 10);
+}
+
+// Watches the progress label from a thread timer, which the script runner's
+// nested loop dispatches while the update script runs. The first time the
+// label shows a percentage between 1 and 99 it is painted, written to
+// mid_flash.txt, and the window waits (up to 10 s) until the test stage has
+// taken its screenshot and made mid_flash.shot.
+struct MidFlash {
+  HWND label = nullptr;
+  std::filesystem::path folder;
+  std::wstring seen;
+};
+MidFlash g_mid_flash;
+
+void CALLBACK WatchLabel(HWND, UINT, UINT_PTR timer, DWORD) {
+  const std::wstring label = WindowText(g_mid_flash.label);
+  const int percent = LabelPercent(label);
+  if (!g_mid_flash.seen.empty() || percent < 1 || percent > 99) return;
+  KillTimer(nullptr, timer);
+  g_mid_flash.seen = label;
+  RedrawWindow(GetParent(g_mid_flash.label), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::ofstream(g_mid_flash.folder / "mid_flash.txt") << Utf8(label) << '\n';
+  const auto shot = g_mid_flash.folder / "mid_flash.shot";
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(shot); waited += 50) Sleep(50);
+}
+
 std::string Narrow(const std::wstring& text) {
   std::string narrow;
   for (const wchar_t c : text) narrow += c == L'\r' ? '\n' : static_cast<char>(c < 0x80 ? c : '?');
   return narrow;
+}
+
+// Whether the text area shows the character at `index` whole.
+bool InSight(HWND text_area, LONG index, int line_height) {
+  POINTL at{};
+  SendMessageW(text_area, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), index);
+  RECT client{};
+  GetClientRect(text_area, &client);
+  return at.y >= 0 && at.y + line_height <= client.bottom;
+}
+
+// After a success the verdict line and the closing message's last line are
+// both in sight.
+bool VerdictAndClosingInSight(win32::FormWindow& window) {
+  const std::wstring text = window.TextAreaText();
+  const std::size_t success = text.find(L" Update successfully completed.");
+  const std::size_t last = text.find_last_not_of(L'\r');
+  if (success == std::wstring::npos || last == std::wstring::npos) return false;
+  const std::size_t verdict = text.rfind(L'\r', success);
+  const auto first = static_cast<LONG>(verdict == std::wstring::npos ? 0 : verdict + 1);
+  constexpr int kLineHeight = 25;  // 19 pt
+  const HWND area = window.ControlHandle(Control::RichEdit1);
+  return InSight(area, first, kLineHeight) && InSight(area, static_cast<LONG>(last), kLineHeight);
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -71,7 +144,8 @@ int RunFlow(std::ostream& report, int hold_ms) {
   win32::WindowsRegistry registry;
   win32::WindowsDeviceSource device_source;
   win32::WindowsLocalTimeFormat time_format;
-  TForm1 form({window, files, runner, *library, registry, device_source, time_format});
+  SystemSteadyClock clock;
+  TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
   window.Bind(form);
   form.FormCreate();
   ShowWindow(window.Handle(), SW_SHOWNORMAL);
@@ -88,7 +162,14 @@ int RunFlow(std::ostream& report, int hold_ms) {
     SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code,
                  reinterpret_cast<LPARAM>(record.data()));
   };
+  g_mid_flash.label = window.ProgressLabelHandle();
+  g_mid_flash.folder = files.CurrentDirectory().parent_path();
+  const UINT_PTR watch = SetTimer(nullptr, 0, 100, &WatchLabel);
   notify(DBT_DEVICEARRIVAL);  // returns when the update script has ended
+  KillTimer(nullptr, watch);
+  const std::string end_label = Utf8(WindowText(window.ProgressLabelHandle()));
+  report << "mid-flash label: " << Utf8(g_mid_flash.seen) << '\n';
+  report << "label after the script: " << end_label << '\n';
   report << "after arrival: title \"" << window.Caption(Control::Form1) << "\", script \""
          << form.Bat_Run << "\", run flag " << form.Run_Flag << '\n';
   notify(DBT_DEVICEREMOVECOMPLETE);
@@ -96,11 +177,14 @@ int RunFlow(std::ostream& report, int hold_ms) {
   const std::string text = Narrow(window.TextAreaText());
   report << "USB label: \"" << window.Caption(Control::Lab_USB) << "\"\n";
   report << "text area:\n" << text << '\n';
+  const bool in_sight = VerdictAndClosingInSight(window);
+  report << "verdict and closing message in sight: " << in_sight << '\n';
 
   const bool judged = Contains(text, " Update successfully completed.") &&
                       Contains(text, ClosingWebAddress()) &&
                       window.Caption(Control::Lab_USB) == " - - -" && activated &&
-                      !files.IsFile("_load_Y.tmp");
+                      !files.IsFile("_load_Y.tmp") && !g_mid_flash.seen.empty() &&
+                      end_label == kUpdateStepEnded && in_sight;
   report << (judged ? "FLOW OK" : "FLOW FAILED") << '\n';
   report.flush();
   Pump(std::chrono::milliseconds(hold_ms));

@@ -2,6 +2,9 @@
 // area as lines, docking, and the state while a script runs.
 #include <windows.h>
 
+#include <commctrl.h>
+#include <richedit.h>
+
 #include <gtest/gtest.h>
 
 #include "box_update/ports/form_layout.h"
@@ -111,6 +114,58 @@ TEST_F(FormWindowTest, WhileAScriptRunsTheWindowTakesNoInputAndStaysOpen) {
   EXPECT_EQ(logic.close_queries, 1);
   window.SetUpdateUnderWay(false);
   EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+}
+
+// The bar and label under the text area follow the logic's stages; the update
+// timer is the window's own and reaches the logic while a script runs.
+TEST_F(FormWindowTest, ProgressBarLabelAndTimer) {
+  box_update_test::FakeFormEvents logic;
+  window.Bind(logic);
+  const HWND label = window.ProgressLabelHandle();
+  const HWND bar = window.ProgressBarHandle();
+  const auto label_text = [label] {
+    wchar_t text[128] = {};
+    GetWindowTextW(label, text, 128);
+    return std::wstring(text);
+  };
+  window.SetUpdateUnderWay(true);
+  EXPECT_NE(GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE, 0);
+  SendMessageA(window.Handle(), WM_TIMER, 1, 0);
+  EXPECT_EQ(logic.timer_ticks, 1);
+
+  ProgressDisplay known;
+  known.stage = ProgressStage::kKnown;
+  known.percent = 37;
+  known.label = {"box_fw.v108.bin", "37 %", "12 s left"};
+  window.ShowProgress(known);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 37);
+  EXPECT_EQ(label_text(), L"box_fw.v108.bin \u00B7 37 % \u00B7 12 s left");
+
+  window.SetUpdateUnderWay(false);
+  SendMessageA(window.Handle(), WM_TIMER, 1, 0);
+  EXPECT_EQ(logic.timer_ticks, 2) << "a late tick is the logic's to ignore";
+  ProgressDisplay ended;
+  ended.stage = ProgressStage::kEnded;
+  ended.label = {"Update step ended."};
+  window.ShowProgress(ended);
+  EXPECT_EQ(GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_EQ(label_text(), L"Update step ended.");
+}
+
+// Lines appended under rich-text instructions are written in the text area's
+// own size, not in the size of the instructions' last paragraph.
+TEST_F(FormWindowTest, AppendedLinesTakeTheTextAreasSize) {
+  window.SetTextFontSize(19);
+  window.LoadText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\\b Verdict:\\b0\\par}");
+  window.AppendLine("firmware: Y-ok ;");
+  const HWND text_area = window.ControlHandle(Control::RichEdit1);
+  CHARRANGE verdict{9, 12};
+  SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&verdict));
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  SendMessageW(text_area, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  EXPECT_EQ(format.yHeight, 19 * 20);
+  EXPECT_EQ(format.dwEffects & CFE_BOLD, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// How far the running update script's loader is, from the progress file the
+// loaders keep in the working folder (loader_common/progress_format.h), for
+// the window's bar and label.
+//
+// A bar belongs to one transfer of one image: percent never goes back within
+// it and reaches 100 only when the loader calls the image complete. A new
+// image name starts a new bar, and so does an image that starts over after it
+// was complete (an update may send the same image twice). A file that is
+// missing or cannot be read as a whole record means "unknown" for that poll;
+// the bar is kept for when the file comes back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "box_update/ports/clock.h"
+#include "box_update/ports/file_system.h"
+#include "box_update/ports/progress_display.h"
+
+namespace box_update {
+
+class ProgressModel {
+ public:
+  ProgressModel(const FileSystem& files, const SteadyClock& clock) : files_(files), clock_(clock) {}
+
+  // A new script run: forgets the last run's bars.
+  void Start() { bar_.reset(); }
+  // Reads the progress file once; what the window is to show now.
+  ProgressDisplay Poll();
+
+  // How long a bar must be watched, and move, before it estimates the time left.
+  static constexpr std::chrono::seconds kEstimateAfter{1};
+  // Longer image names keep their end, where the file name is.
+  static constexpr std::size_t kMaxImageName = 28;
+
+ private:
+  struct Bar {
+    std::string image;
+    std::uint64_t length = 0;
+    std::uint64_t written = 0;  // the most the loader has reported
+    bool complete = false;
+    std::chrono::steady_clock::time_point first_seen;
+    std::uint64_t first_written = 0;
+  };
+
+  std::optional<std::chrono::seconds> TimeLeft(std::chrono::steady_clock::time_point now) const;
+
+  const FileSystem& files_;
+  const SteadyClock& clock_;
+  std::optional<Bar> bar_;
+};
+
+// The label's pieces for a known stage: image, percent, time left when known.
+std::vector<std::string> ProgressLabel(const ProgressDisplay& display);
+// "12 s left", "3 min 5 s left".
+std::string TimeLeftText(std::chrono::seconds left);
+
+}  // namespace box_update

@@ -1,0 +1,29 @@
+// TForm1's progress around a script run: the stale progress file goes before
+// the script starts, the timer shows the loader's progress while it runs, and
+// a line says when the update step has ended.
+#include "box_update/logic/unit1.h"
+#include "loader_common/progress_format.h"
+
+namespace box_update {
+
+void TForm1::UpdateTimer() {
+  if (!running_) return;
+  ShowProgress();
+}
+
+void TForm1::BeginProgress() {
+  // A record left by an earlier run would show as this run's progress.
+  ports_.files.Remove(progress::kProgressFile);
+  progress_.Start();
+}
+
+void TForm1::ShowProgress() { ports_.view.ShowProgress(progress_.Poll()); }
+
+void TForm1::EndProgress() {
+  ProgressDisplay ended;
+  ended.stage = ProgressStage::kEnded;
+  ended.label = {kUpdateStepEnded};
+  ports_.view.ShowProgress(ended);
+}
+
+}  // namespace box_update

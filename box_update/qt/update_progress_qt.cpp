@@ -1,0 +1,77 @@
+// The Qt window's progress: the bar and label under the text area, and the
+// timer that asks the logic for the loader's progress while a script runs.
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "box_update/ports/progress_layout.h"
+#include "box_update/qt/rich_text.h"
+#include "box_update/qt/update_window.h"
+
+namespace box_update::qt {
+namespace {
+
+QRect Geometry(const ProgressControlLayout& layout) {
+  return QRect(layout.left, layout.top, layout.width, layout.height);
+}
+
+QString JoinedLabel(const std::vector<std::string>& pieces) {
+  QStringList texts;
+  for (const auto& piece : pieces) texts << FromEightBit(piece);
+  return texts.join(QString::fromUtf16(kLabelSeparator));
+}
+
+}  // namespace
+
+void UpdateWindow::BuildProgressControls() {
+  // The bar takes the hidden DONE button's place.
+  busy_ = new QProgressBar(this);
+  busy_->setObjectName(QString::fromLatin1(kProgressBarLayout.name));
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);  // the label says it, with the image's name
+  busy_->setGeometry(Geometry(kProgressBarLayout));
+  busy_->setToolTip(QStringLiteral("Update under way"));
+  busy_->setVisible(false);
+
+  progress_label_ = new QLabel(this);
+  progress_label_->setObjectName(QString::fromLatin1(kProgressLabelLayout.name));
+  progress_label_->setGeometry(Geometry(kProgressLabelLayout));
+  // Selectable, so that its text can be copied (and read by the GUI test).
+  progress_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  progress_label_->setVisible(false);
+
+  update_timer_ = new QTimer(this);
+  update_timer_->setInterval(static_cast<int>(kUpdateTimerInterval.count()));
+  connect(update_timer_, &QTimer::timeout, this, [this] {
+    if (form_ != nullptr) form_->UpdateTimer();
+  });
+}
+
+// Runs while an update is under way; the runner's nested event loop
+// dispatches it while the script runs.
+void UpdateWindow::SetUpdateTimer(bool under_way) {
+  if (under_way) {
+    update_timer_->start();
+  } else {
+    update_timer_->stop();
+  }
+}
+
+void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
+  switch (progress.stage) {
+    case ProgressStage::kUnknown:
+      busy_->setRange(0, 0);
+      break;
+    case ProgressStage::kKnown:
+      busy_->setRange(0, 100);
+      busy_->setValue(progress.percent);
+      break;
+    case ProgressStage::kEnded:
+      busy_->setVisible(false);
+      break;
+  }
+  progress_label_->setText(JoinedLabel(progress.label));
+  progress_label_->setVisible(!progress.label.empty());
+}
+
+}  // namespace box_update::qt

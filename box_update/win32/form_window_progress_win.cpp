@@ -1,0 +1,95 @@
+// The Win32 window's progress: the bar and label under the text area, and the
+// timer that asks the logic for the loader's progress while a script runs.
+// WM_TIMER reaches the window through the runner's nested message loop.
+// Shown in the window only, not on the taskbar button: Wine's ITaskbarList3
+// progress calls are stubs that show nothing, so no test could see it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "box_update/ports/progress_layout.h"
+#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/wide_text_win.h"
+
+namespace box_update::win32 {
+namespace {
+
+constexpr UINT_PTR kUpdateTimerId = 1;
+constexpr int kProgressBarId = 90;
+constexpr int kProgressLabelId = 91;
+constexpr UINT kMarqueeStepMs = 30;
+
+HWND CreateChild(HWND parent, const char* window_class, DWORD style,
+                 const ProgressControlLayout& layout, int id) {
+  return CreateWindowExA(0, window_class, "", WS_CHILD | style, layout.left, layout.top,
+                         layout.width, layout.height, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+std::wstring JoinedLabel(const std::vector<std::string>& pieces) {
+  std::wstring text;
+  for (const auto& piece : pieces) {
+    if (!text.empty()) text += reinterpret_cast<const wchar_t*>(kLabelSeparator);
+    text += Widen(piece);
+  }
+  return text;
+}
+
+}  // namespace
+
+void FormWindow::CreateProgressControls() {
+  // The bar takes the hidden DONE button's place.
+  progress_bar_ = CreateChild(window_, PROGRESS_CLASSA, PBS_SMOOTH, kProgressBarLayout,
+                              kProgressBarId);
+  progress_label_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                                kProgressLabelLayout, kProgressLabelId);
+  if (progress_bar_ == nullptr || progress_label_ == nullptr) {
+    throw std::runtime_error("The update's progress bar cannot be created");
+  }
+  SendMessageA(progress_label_, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), FALSE);
+  SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
+}
+
+void FormWindow::ShowUnderWay(bool under_way) {
+  if (under_way) {
+    SetBarBusy(true);
+    ShowWindow(progress_bar_, SW_SHOW);
+    SetTimer(window_, kUpdateTimerId, static_cast<UINT>(kUpdateTimerInterval.count()), nullptr);
+  } else {
+    KillTimer(window_, kUpdateTimerId);
+    ShowWindow(progress_bar_, SW_HIDE);
+  }
+}
+
+void FormWindow::OnTimer(WPARAM timer) {
+  if (timer == kUpdateTimerId && form_ != nullptr) form_->UpdateTimer();
+}
+
+// A busy bar is a marquee (common controls 6); older ones show it empty.
+void FormWindow::SetBarBusy(bool busy) {
+  const LONG_PTR style = GetWindowLongPtrA(progress_bar_, GWL_STYLE);
+  const LONG_PTR wanted = busy ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+  if (wanted != style) SetWindowLongPtrA(progress_bar_, GWL_STYLE, wanted);
+  SendMessageA(progress_bar_, PBM_SETMARQUEE, busy ? TRUE : FALSE, kMarqueeStepMs);
+}
+
+void FormWindow::ShowProgress(const ProgressDisplay& progress) {
+  switch (progress.stage) {
+    case ProgressStage::kUnknown:
+      SetBarBusy(true);
+      break;
+    case ProgressStage::kKnown:
+      SetBarBusy(false);
+      SendMessageA(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
+      break;
+    case ProgressStage::kEnded:
+      ShowWindow(progress_bar_, SW_HIDE);
+      break;
+  }
+  SetWindowTextW(progress_label_, JoinedLabel(progress.label).c_str());
+  ShowWindow(progress_label_, progress.label.empty() ? SW_HIDE : SW_SHOW);
+}
+
+}  // namespace box_update::win32
