@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Figures {
   double median_ms;
+  double mean_ms;
   double max_ms;
 };
 
@@ -31,7 +32,9 @@ Figures Time(int rounds, Call call) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.back()};
+  double sum = 0;
+  for (double one : ms) sum += one;
+  return {ms[ms.size() / 2], sum / static_cast<double>(ms.size()), ms.back()};
 }
 
 }  // namespace
@@ -53,8 +56,8 @@ int main(int argc, char** argv) {
   hid::DeviceTable table{};
   std::uint8_t count = 0;
   const Figures scan = Time(rounds, [&] { library->Scan(table, count, vid, pid); });
-  std::printf("scan %04x:%04x  found %u  median %.2f ms  max %.2f ms  (%d scans)\n", vid, pid,
-              count, scan.median_ms, scan.max_ms, rounds);
+  std::printf("scan %04x:%04x  found %u  median %.2f ms  mean %.2f ms  max %.2f ms  (%d scans)\n",
+              vid, pid, count, scan.median_ms, scan.mean_ms, scan.max_ms, rounds);
   for (std::size_t i = 0; i < count; ++i) {
     std::printf("  record %zu: product \"%s\"\n", i, table[i].ProductString().c_str());
   }
@@ -73,8 +76,8 @@ int main(int argc, char** argv) {
     hid::Report report{};
     got += library->Read(record, report) ? 1 : 0;
   });
-  std::printf("read %s  reports %d  median %.2f ms  max %.2f ms  (%d reads)\n",
+  std::printf("read %s  reports %d  median %.2f ms  mean %.2f ms  max %.2f ms  (%d reads)\n",
               count > 0 ? "(device, nothing sent to it)" : "(record of no device)", got,
-              read.median_ms, read.max_ms, rounds);
+              read.median_ms, read.mean_ms, read.max_ms, rounds);
   return 0;
 }

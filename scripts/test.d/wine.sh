@@ -46,6 +46,7 @@ unit_tests() {  # arch
 for arch in $arches; do
   targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
            $(unit_tests "$arch"))
+  targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests)  # our DLL for real USB
   echo "-- cross build $arch"
   toolchain=$root/cmake/toolchains/mingw-x86_64.cmake
   [ "$arch" = win32 ] && toolchain=$root/cmake/toolchains/mingw-i686.cmake
@@ -55,6 +56,8 @@ for arch in $arches; do
     -DCMAKE_BUILD_TYPE= -DBOX_BUILD_GUI=OFF
   cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
 done
+source "$root/tests/wine/hidcontrol_win32.sh"
+for arch in $arches; do hidcontrol_win32_exports "$root/build/$arch/bin" "$arch"; done
 
 # ---- Wine ----
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
@@ -159,6 +162,8 @@ for arch in $arches; do
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
   box_update_refuses "$bin" "$arch"
+  echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
+  hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
 done
 
 echo "screenshots: $shots"
