@@ -34,6 +34,8 @@ cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release 
   -DBOX_BUILD_TESTS=OFF \
   -DBOX_BUILD_GUI=OFF
 cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box
+# The box as an emulated kernel device, where umockdev is there (for our DLL).
+cmake --build "$root/build/wine-host" -j "$jobs" --target usb_kernel_box >/dev/null 2>&1 || true
 virtual_box=$root/build/wine-host/bin/virtual_box
 
 # The portable logic's unit tests run once, on x64; the 32-bit build runs
@@ -46,7 +48,7 @@ unit_tests() {  # arch
 for arch in $arches; do
   targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
            $(unit_tests "$arch"))
-  targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests)  # our DLL for real USB
+  targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests)  # our DLL for real USB
   echo "-- cross build $arch"
   toolchain=$root/cmake/toolchains/mingw-x86_64.cmake
   [ "$arch" = win32 ] && toolchain=$root/cmake/toolchains/mingw-i686.cmake
@@ -57,6 +59,7 @@ for arch in $arches; do
   cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
 done
 source "$root/tests/wine/hidcontrol_win32.sh"
+source "$root/tests/wine/hidcontrol_win32_kernel.sh"
 for arch in $arches; do hidcontrol_win32_exports "$root/build/$arch/bin" "$arch"; done
 
 # ---- Wine ----
@@ -164,6 +167,8 @@ for arch in $arches; do
   box_update_refuses "$bin" "$arch"
   echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
   hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
+  echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
+  hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
 done
 
 echo "screenshots: $shots"

@@ -26,9 +26,12 @@ hidcontrol_win32_exports() {
 hidcontrol_win32_runs() {
   local bin=$1 arch=$2 work=$3/win32hid
   mkdir -p "$work"
-  echo "   hidcontrol_win32_dll_tests"
-  (cd "$bin" && timeout 120 wine hidcontrol_win32_dll_tests.exe --gtest_brief=1) ||
-    fail "hidcontrol_win32_dll_tests under Wine ($arch)"
+  local test
+  # Its portable decisions once more with Windows' 16-bit wchar_t, then the DLL.
+  for test in hidcontrol_tests hidcontrol_win32_dll_tests; do
+    echo "   $test"
+    (cd "$bin" && timeout 120 wine "$test.exe" --gtest_brief=1) || fail "$test under Wine ($arch)"
+  done
 
   # Both loaders bind it, scan through all their search passes without a
   # device and end by themselves with exit code 0 and nothing on the console.
