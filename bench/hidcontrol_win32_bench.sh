@@ -5,7 +5,8 @@
 # the scan that finds it, a read with no report waiting (the DLL waits 2 ms,
 # then calls the read off), and a 64 KB image flashed by flash_loader.
 # Not part of the tests; figures from a shared machine only ever err long.
-# Usage: [ROUNDS=n] bench/hidcontrol_win32_bench.sh
+# Usage: [ROUNDS=n] [KERNEL_BOX=usb_kernel_box] bench/hidcontrol_win32_bench.sh
+#   (KERNEL_BOX: one built elsewhere; by default the host build's, if any)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${ROUNDS:-200}
@@ -17,8 +18,8 @@ cmake -S "$root" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchai
 cmake --build "$win" --target hidcontrol_win32 hidcontrol_probe flash_loader >/dev/null
 cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOX_BUILD_TESTS=OFF \
   -DBOX_BUILD_GUI=OFF >/dev/null
-kernel_box=
-if cmake --build "$host" --target usb_kernel_box >/dev/null 2>&1; then
+kernel_box=${KERNEL_BOX:-}
+if [ -z "$kernel_box" ] && cmake --build "$host" --target usb_kernel_box >/dev/null 2>&1; then
   kernel_box=$host/bin/usb_kernel_box
 fi
 bin=$win/bin
@@ -29,8 +30,10 @@ trap 'timeout 30 wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 # A kernel without 32-bit support cannot start Wine's 32-bit loader.
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   mkdir -p "$scratch/bin"
-  printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' > "$scratch/bin/wine"
-  chmod +x "$scratch/bin/wine"
+  for name in wine wine-stable; do  # wineboot and friends start wine-stable
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' > "$scratch/bin/$name"
+    chmod +x "$scratch/bin/$name"
+  done
   export PATH=$scratch/bin:$PATH WINELOADER=/usr/lib/wine/wine64
 fi
 timeout 300 wineboot -i >/dev/null 2>&1
