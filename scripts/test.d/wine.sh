@@ -49,6 +49,9 @@ echo "-- host build of the virtual box and the packager"
 cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBOX_BUILD_TESTS=OFF -DBOX_BUILD_GUI=OFF
 cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box package_update
+# The box as an emulated kernel device, where umockdev is there (for our DLL);
+# without it the emulated-device case says it is skipped.
+cmake --build "$root/build/wine-host" -j "$jobs" --target usb_kernel_box || true
 virtual_box=$root/build/wine-host/bin/virtual_box
 package_update=$root/build/wine-host/bin/package_update
 
@@ -62,6 +65,7 @@ unit_tests() {  # arch
 for arch in $arches; do
   targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
            $(unit_tests "$arch"))
+  targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests)  # our DLL for real USB
   echo "-- cross build $arch"
   toolchain=$root/cmake/toolchains/mingw-x86_64.cmake
   [ "$arch" = win32 ] && toolchain=$root/cmake/toolchains/mingw-i686.cmake
@@ -71,6 +75,9 @@ for arch in $arches; do
     -DCMAKE_BUILD_TYPE= -DBOX_BUILD_GUI=OFF
   cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
 done
+source "$root/tests/wine/hidcontrol_win32.sh"
+source "$root/tests/wine/hidcontrol_win32_kernel.sh"
+for arch in $arches; do hidcontrol_win32_exports "$root/build/$arch/bin" "$arch"; done
 
 # ---- Wine ----
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
@@ -191,6 +198,10 @@ for arch in $wine_runs; do
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
   box_update_refuses "$bin" "$arch"
+  echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
+  hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
+  echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
+  hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
 done
 
 echo "screenshots: $shots"

@@ -1,0 +1,82 @@
+#include "hidcontrol/win32/hid_control.h"
+
+#include <span>
+#include <vector>
+
+#include "hidcontrol/win32/report_framing.h"
+
+namespace winhid {
+
+HidControl::HidControl(std::unique_ptr<HidSystem> system)
+    : system_(std::move(system)), channels_(*system_) {}
+
+void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_t vid,
+                      std::uint16_t pid) {
+  if (count == nullptr) return;
+  *count = 0;
+  if (table == nullptr) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::vector<std::string> present = system_->InterfacePaths();
+  std::size_t found = 0;
+  for (const std::string& path : present) {
+    if (found == kMaxDevices) break;
+    // A path that could not be opened again from the record is not offered.
+    if (!IsHidInterfacePath(path) || path.size() > hidcontrol::kMaxPath) continue;
+    const std::optional<DeviceIds> ids = system_->Ids(path);
+    if (!ids || ids->vid != vid || ids->pid != pid) continue;
+    if (hidcontrol::PackDevicePath(table[found], kRecordMark, path, system_->Product(path))) ++found;
+  }
+  *count = static_cast<std::uint8_t>(found);
+  channels_.KeepOnly(present);
+}
+
+DeviceChannel* HidControl::ChannelOf(const HidControlRecord& record, std::string& path) {
+  std::optional<std::string> named = hidcontrol::DevicePathOf(record, kRecordMark);
+  if (!named || !IsHidInterfacePath(*named)) return nullptr;
+  path = std::move(*named);
+  return channels_.Get(path);
+}
+
+void HidControl::AfterFailure(const std::string& path, IoResult result) {
+  if (result == IoResult::kStuck) {
+    channels_.Abandon(path);
+  } else if (result == IoResult::kFailed) {
+    channels_.Forget(path);
+  }
+}
+
+std::uint8_t HidControl::Read(const HidControlRecord* record, std::uint8_t* report) {
+  if (record == nullptr || report == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string path;
+  DeviceChannel* channel = ChannelOf(*record, path);
+  if (channel == nullptr) return 0;
+  std::vector<std::uint8_t> framed(InputBufferSize(channel->Lengths()), 0);
+  std::size_t got = 0;
+  const IoResult result = channel->Read(framed, kReadWaitMs, got);
+  if (result != IoResult::kDone) {
+    AfterFailure(path, result);
+    return 0;
+  }
+  return UnframeInputReport(framed, got, std::span<std::uint8_t, kReportBytes>(report, kReportBytes))
+             ? 1
+             : 0;
+}
+
+std::uint8_t HidControl::Write(const HidControlRecord* record, const std::uint8_t* report) {
+  if (record == nullptr || report == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string path;
+  DeviceChannel* channel = ChannelOf(*record, path);
+  if (channel == nullptr) return 0;
+  const auto framed = FrameOutputReport(std::span<const std::uint8_t, kReportBytes>(report, kReportBytes),
+                                        channel->Lengths());
+  if (!framed) return 0;
+  const IoResult result = channel->Write(*framed, kWriteWaitMs);
+  if (result == IoResult::kDone) return 1;
+  // A write that timed out leaves the device in doubt: start afresh.
+  AfterFailure(path, result == IoResult::kNothing ? IoResult::kFailed : result);
+  return 0;
+}
+
+}  // namespace winhid
