@@ -15,6 +15,7 @@
 // never inside one another.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "box_update/logic/stall_watch.h"
+#include "box_update/ports/clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
@@ -42,6 +45,14 @@ inline constexpr const char* kTmpFolder = "_tmp_";
 
 // The web page named in the closing message (a build setting).
 const char* ClosingWebAddress();
+// How long a running update may show no new bytes before the window says it
+// has stalled (a build setting).
+std::chrono::seconds StallLimit();
+
+// Asked before a running update is stopped, from the Stop button or when the
+// window is closed.
+inline constexpr const char* kStopQuestion =
+    "Stop the update now? The box keeps no usable firmware until an update runs to its end.";
 
 // The classes of a device, from its description; several or none may hold.
 struct DeviceClasses {
@@ -60,6 +71,7 @@ struct FormPorts {
   RegistryPort& registry;
   DeviceChangeSource& device_source;
   const LocalTimeFormat& time_format;
+  const SteadyClock& clock;
 };
 
 class TForm1 final : public FormEvents {
@@ -79,9 +91,16 @@ class TForm1 final : public FormEvents {
   void ChBox_BClick() override;
   // Drops every character typed into the text area (sets Key to 0).
   void RichEdit1KeyPress(char& Key) override;
-  // Refuses while an update script runs: closing then would leave a
-  // half-flashed box and a script without its window.
-  bool FormCloseQuery() override { return !running_; }
+  // While a script runs, asks whether to stop the update; on yes the script
+  // is stopped and the window closes once it has ended. Closing without
+  // stopping would leave a half-flashed box and a script without its window.
+  bool FormCloseQuery() override;
+  // The Stop button, shown while a script runs: asks, then stops the script
+  // and every loader it started; the designed handling follows as after any
+  // script (the verdict at the next removal).
+  void But_StopClick() override;
+  // Called by the window every 250 ms while a script runs.
+  void UpdateTimer() override;
 
   // The monitor's OnUsbChange handler.
   void UsbChange(bool Arrival, std::string UsbDesc, std::string StorDesc, std::string StorName);
@@ -122,12 +141,20 @@ class TForm1 final : public FormEvents {
   // Replaces the line buffer with a file's lines; empty when it cannot be read.
   bool TryLoadLines(const std::string& file_name);
   std::string ReadText(const std::string& file_name) const;
+  // Whether the update has stalled, shown beside the progress.
+  void WatchTick();
+  void ShowStallNotice(StallWatch::Notice notice);
+  void StopScript();
   // Runs a handler's steps; an error ends them and is shown.
   void Guarded(const std::function<void()>& steps);
 
   FormPorts ports_;
   bool activated_ = false;
   bool running_ = false;
+  StallWatch stall_;
+  StallWatch::Notice notice_ = StallWatch::Notice::None;
+  bool stopping_ = false;         // Stop was confirmed for the running script
+  bool close_after_run_ = false;  // the user closed the window during the run
   bool draining_ = false;
   std::deque<DeviceChange> queued_;
 };

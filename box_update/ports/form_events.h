@@ -18,6 +18,11 @@ class FormEvents {
   virtual void RichEdit1KeyPress(char& Key) = 0;
   // Asked when the user closes the window: false keeps it open.
   virtual bool FormCloseQuery() = 0;
+  // The Stop button, which the view shows while an update is under way.
+  virtual void But_StopClick() = 0;
+  // Every 250 ms while an update is under way (the window's timer, which
+  // the script runner's nested loop dispatches).
+  virtual void UpdateTimer() = 0;
 };
 
 }  // namespace box_update

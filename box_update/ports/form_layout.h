@@ -58,6 +58,21 @@ inline constexpr std::array<ControlLayout, 14> kFormLayout{{
      Control::GrBox_VER, 176, 24, 41, 17, "-2", false, 0, false},
 }};
 
+// Controls of our own beyond the designed ones, shown only while an update
+// runs: where both toolkits put them, and the names tests find them by.
+struct ExtraControl {
+  const char* name;
+  int left, top, width, height;
+  const char* caption;
+};
+// Takes the disabled DONE button's place.
+inline constexpr ExtraControl kBusyBar{"UpdateUnderWay", 264, 384, 123, 24, ""};
+inline constexpr ExtraControl kStopButton{"But_Stop", 475, 380, 90, 30, "Stop"};
+// One line under the bottom row.
+inline constexpr ExtraControl kStallNotice{"StallNotice", 16, 419, 600, 20, ""};
+// How often the window calls FormEvents::UpdateTimer while an update runs.
+inline constexpr int kUpdateTimerMs = 250;
+
 // A control's row of the layout.
 constexpr const ControlLayout& LayoutOf(Control control) {
   for (const ControlLayout& layout : kFormLayout) {

@@ -15,6 +15,7 @@
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/portable/steady_clock.h"
 #include "box_update/portable/system_local_time_format.h"
 
 namespace box_update::qt {
@@ -38,7 +39,9 @@ int RunBoxUpdate(QApplication& app) {
   QtProcessRunner runner;
   LinuxDeviceSources device_sources(registry);
   UpdateWindow window;
-  TForm1 form(FormPorts{window, files, runner, *hid, registry, device_sources, time_format});
+  StdSteadyClock clock;
+  TForm1 form(
+      FormPorts{window, files, runner, *hid, registry, device_sources, time_format, clock});
   window.Bind(form);
   form.FormCreate();
   window.show();

@@ -99,13 +99,28 @@ void UpdateWindow::BuildControls() {
   text_area_->setPlainText(QStringLiteral("RichEdit1"));
   static_cast<QListWidget*>(Widget(Control::ListBox1))->setStyleSheet("QListWidget::item { height: 20px; }");
 
-  // Shows that an update is under way; it takes the hidden DONE button's place.
+  // Shown only while an update is under way.
   busy_ = new QProgressBar(this);
-  busy_->setObjectName(QStringLiteral("UpdateUnderWay"));
+  Place(busy_, kBusyBar);
   busy_->setRange(0, 0);
-  busy_->setGeometry(264, 384, 123, 24);
   busy_->setToolTip(QStringLiteral("Update under way"));
-  busy_->setVisible(false);
+  stop_ = new QPushButton(this);
+  Place(stop_, kStopButton);
+  stall_notice_ = new QLabel(this);
+  Place(stall_notice_, kStallNotice);
+  stall_notice_->setStyleSheet(QStringLiteral("color: #a00000;"));
+  update_timer_ = new QTimer(this);
+  update_timer_->setInterval(kUpdateTimerMs);
+}
+
+void UpdateWindow::Place(QWidget* widget, const ExtraControl& control) {
+  widget->setObjectName(QString::fromLatin1(control.name));
+  widget->setGeometry(control.left, control.top, control.width, control.height);
+  if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(QString::fromLatin1(control.caption));
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setText(QString::fromLatin1(control.caption));
+  }
+  widget->setVisible(false);
 }
 
 void UpdateWindow::ConnectEvents() {
@@ -118,6 +133,12 @@ void UpdateWindow::ConnectEvents() {
   on_click(Control::But_D, &FormEvents::But_DClick);
   on_click(Control::ChBox_1, &FormEvents::ChBox_1Click);
   on_click(Control::ChBox_B, &FormEvents::ChBox_BClick);
+  connect(stop_, &QPushButton::clicked, this, [this] {
+    if (form_ != nullptr) form_->But_StopClick();
+  });
+  connect(update_timer_, &QTimer::timeout, this, [this] {
+    if (form_ != nullptr) form_->UpdateTimer();
+  });
 }
 
 QWidget* UpdateWindow::Widget(Control control) const {
@@ -221,6 +242,21 @@ void UpdateWindow::ShowError(const std::string& text) {
   QMessageBox::critical(this, QString::fromLatin1(kBoxCaption), FromEightBit(text));
 }
 
+void UpdateWindow::ShowStallNotice(const std::string& text) {
+  stall_notice_->setText(FromEightBit(text));
+  stall_notice_->setVisible(!text.empty());
+}
+
+bool UpdateWindow::Confirm(const std::string& question) {
+  return QMessageBox::question(this, QString::fromLatin1(kBoxCaption), FromEightBit(question),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void UpdateWindow::CloseWindow() {
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
 void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   if (under_way == under_way_) return;
   under_way_ = under_way;
@@ -228,6 +264,13 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
     Widget(control)->setEnabled(!under_way);
   }
   busy_->setVisible(under_way);
+  stop_->setVisible(under_way);
+  if (!under_way) stall_notice_->setVisible(false);
+  if (under_way) {
+    update_timer_->start();
+  } else {
+    update_timer_->stop();
+  }
   if (under_way) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {

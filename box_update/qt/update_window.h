@@ -6,6 +6,7 @@
 #include <map>
 
 #include "box_update/ports/form_events.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/ports/update_view.h"
 
 class QCheckBox;
@@ -15,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
+class QTimer;
 
 namespace box_update::qt {
 
@@ -40,6 +42,9 @@ class UpdateWindow final : public QWidget, public UpdateView {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void SetUpdateUnderWay(bool under_way) override;
+  void ShowStallNotice(const std::string& text) override;
+  bool Confirm(const std::string& question) override;
+  void CloseWindow() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -52,6 +57,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
 
  private:
   void BuildControls();
+  static void Place(QWidget* widget, const ExtraControl& control);
   void ConnectEvents();
   QWidget* Widget(Control control) const;
   void Activated();
@@ -60,6 +66,9 @@ class UpdateWindow final : public QWidget, public UpdateView {
   std::map<Control, QWidget*> widgets_;
   QTextEdit* text_area_ = nullptr;
   QProgressBar* busy_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QLabel* stall_notice_ = nullptr;
+  QTimer* update_timer_ = nullptr;
   int docked_height_ = 0;  // 0 while the text area keeps its designed place
   bool under_way_ = false;
 };

@@ -16,6 +16,10 @@ constexpr const char* kMessageCaption = "box_update";
 constexpr int kFirstControlId = 100;
 
 int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
+// Our own controls, below the designed ones' ids.
+constexpr int kStopButtonId = 90;
+constexpr int kStallNoticeId = 91;
+constexpr UINT_PTR kUpdateTimerId = 1;
 
 
 bool IsCheckable(Control c) {
@@ -184,6 +188,19 @@ void FormWindow::CreateControls() {
   const HWND text_area = controls_.at(Control::RichEdit1);
   SendMessageW(text_area, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   SetWindowSubclass(text_area, &TextAreaProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  stop_button_ = CreateExtra(kStopButton, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonId);
+  stall_notice_ = CreateExtra(kStallNotice, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeId);
+}
+
+HWND FormWindow::CreateExtra(const ExtraControl& control, const char* window_class, DWORD style,
+                             int id) {
+  const HWND handle = CreateWindowExA(
+      0, window_class, control.caption, WS_CHILD | style, control.left, control.top,
+      control.width, control.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      GetModuleHandleA(nullptr), nullptr);
+  if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
+  SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), FALSE);
+  return handle;
 }
 
 HWND FormWindow::ControlHandle(Control control) const {
@@ -254,6 +271,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_TIMER:
+      if (wparam == kUpdateTimerId && form_ != nullptr) form_->UpdateTimer();
+      return 0;
     case WM_CLOSE:
       if (form_ != nullptr && !form_->FormCloseQuery()) return 0;
       DestroyWindow(window_);
@@ -279,6 +299,7 @@ LRESULT CALLBACK FormWindow::TextAreaProc(HWND window, UINT message, WPARAM wpar
 
 void FormWindow::OnCommand(int id, int code) {
   if (form_ == nullptr || code != BN_CLICKED) return;
+  if (id == kStopButtonId) form_->But_StopClick();
   if (id == ControlId(Control::But_D)) form_->But_DClick();
   if (id == ControlId(Control::ChBox_1)) form_->ChBox_1Click();
   if (id == ControlId(Control::ChBox_B)) form_->ChBox_BClick();
@@ -412,8 +433,31 @@ void FormWindow::ShowError(const std::string& text) {
 
 void FormWindow::SetUpdateUnderWay(bool under_way) {
   under_way_ = under_way;
-  // A disabled window takes no input but goes on painting.
-  EnableWindow(window_, under_way ? FALSE : TRUE);
+  // The user's controls take no input meanwhile; the Stop button does, and
+  // the window goes on painting.
+  for (Control control : {Control::But_D, Control::ChBox_1, Control::ChBox_B, Control::GrBox_VER,
+                          Control::RadBut_V_0, Control::RadBut_V_1, Control::RadBut_V_2}) {
+    EnableWindow(controls_.at(control), under_way ? FALSE : TRUE);
+  }
+  ShowWindow(stop_button_, under_way ? SW_SHOWNA : SW_HIDE);
+  if (under_way) {
+    SetTimer(window_, kUpdateTimerId, kUpdateTimerMs, nullptr);
+  } else {
+    KillTimer(window_, kUpdateTimerId);
+    ShowWindow(stall_notice_, SW_HIDE);
+  }
 }
+
+void FormWindow::ShowStallNotice(const std::string& text) {
+  SetWindowTextA(stall_notice_, text.c_str());
+  ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
+}
+
+bool FormWindow::Confirm(const std::string& question) {
+  return MessageBoxA(window_, question.c_str(), kMessageCaption,
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void FormWindow::CloseWindow() { PostMessageA(window_, WM_CLOSE, 0, 0); }
 
 }  // namespace box_update::win32

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "box_update/ports/form_events.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/ports/update_view.h"
 
 namespace box_update::win32 {
@@ -48,6 +49,12 @@ class FormWindow final : public UpdateView {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void SetUpdateUnderWay(bool under_way) override;
+  void ShowStallNotice(const std::string& text) override;
+  bool Confirm(const std::string& question) override;
+  void CloseWindow() override;
+
+  HWND StopButton() const { return stop_button_; }
+  HWND StallNotice() const { return stall_notice_; }
 
  private:
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -55,11 +62,14 @@ class FormWindow final : public UpdateView {
                                        UINT_PTR id, DWORD_PTR data);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
+  HWND CreateExtra(const ExtraControl& control, const char* window_class, DWORD style, int id);
   void OnCommand(int id, int code);
   void LayOutTextArea();
   void ApplyFontSize(WPARAM which);
 
   HWND window_ = nullptr;
+  HWND stop_button_ = nullptr;
+  HWND stall_notice_ = nullptr;
   std::map<Control, HWND> controls_;
   HFONT window_font_ = nullptr;
   HFONT label_font_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/portable/steady_clock.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
@@ -61,8 +62,9 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     box_update::win32::WindowsRegistry registry;
     box_update::win32::WindowsDeviceSource device_source;
     box_update::win32::WindowsLocalTimeFormat time_format;
+    box_update::StdSteadyClock clock;
     box_update::TForm1 form(
-        {window, files, runner, *library, registry, device_source, time_format});
+        {window, files, runner, *library, registry, device_source, time_format, clock});
     window.Bind(form);
     form.FormCreate();
     return window.ShowAndRun();

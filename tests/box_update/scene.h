@@ -56,7 +56,8 @@ struct Scene {
   box_update::MemoryRegistry registry;
   FakeSource source;
   FixedTimeFormat time_format;
-  box_update::TForm1 form{{view, files, runner, hid, registry, source, time_format}};
+  FakeSteadyClock clock;
+  box_update::TForm1 form{{view, files, runner, hid, registry, source, time_format, clock}};
 };
 
 // A second line of the main script that names an image, and a script with it.

@@ -39,7 +39,9 @@ struct MemoryForm {
   box_update::MemoryRegistry registry;
   box_update_test::FakeSource source;
   box_update_test::FixedTimeFormat time;
-  box_update::TForm1 form{box_update::FormPorts{view, files, runner, hid, registry, source, time}};
+  box_update_test::FakeSteadyClock clock;
+  box_update::TForm1 form{
+      box_update::FormPorts{view, files, runner, hid, registry, source, time, clock}};
 };
 
 }  // namespace fuzz

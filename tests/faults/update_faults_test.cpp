@@ -14,6 +14,7 @@
 #include "tests/faults/fault_fixture.h"
 #include "tests/fakes/fake_hid.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/portable/steady_clock.h"
 
 namespace faults {
 namespace {
@@ -85,7 +86,7 @@ class UpdateFaults : public FaultStage {
     view_ = box_update_test::FakeView();
     hid_ = testing_support::FakeHid();
     form_ = std::make_unique<box_update::TForm1>(
-        box_update::FormPorts{view_, files_, runner_, hid_, registry_, source_, time_});
+        box_update::FormPorts{view_, files_, runner_, hid_, registry_, source_, time_, clock_});
   }
 
   std::string Verdict() const {
@@ -103,6 +104,7 @@ class UpdateFaults : public FaultStage {
   box_update::MemoryRegistry registry_;
   box_update_test::FakeSource source_;
   box_update_test::FixedTimeFormat time_;
+  box_update::StdSteadyClock clock_;
   std::unique_ptr<box_update::TForm1> form_;
 };
 

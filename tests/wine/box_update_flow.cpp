@@ -25,6 +25,7 @@
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/portable/steady_clock.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ int RunFlow(std::ostream& report, int hold_ms) {
   win32::WindowsRegistry registry;
   win32::WindowsDeviceSource device_source;
   win32::WindowsLocalTimeFormat time_format;
-  TForm1 form({window, files, runner, *library, registry, device_source, time_format});
+  StdSteadyClock clock;
+  TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
   window.Bind(form);
   form.FormCreate();
   ShowWindow(window.Handle(), SW_SHOWNORMAL);
