@@ -33,9 +33,9 @@ std::string StallWatch::Text(Notice notice) const {
   switch (notice) {
     case Notice::NoProgress:
       return "No progress for " + std::to_string(limit_.count()) +
-             " s: the box may have been disconnected. The update can be stopped.";
+             " s: the box may be unplugged. Stop ends the update.";
     case Notice::BoxLeft:
-      return "The box has left the USB bus: the update cannot go on. The update can be stopped.";
+      return "The box has left the USB bus. Stop ends the update.";
     case Notice::None:
       break;
   }
