@@ -30,6 +30,8 @@ class UnderWay {
 
 }  // namespace
 
+std::chrono::seconds StallLimit() { return std::chrono::seconds(BOX_STALL_SECONDS); }
+
 DeviceClasses ClassifyDevice(const std::string& UsbDesc) {
   DeviceClasses classes;
   classes.serial = Contains(UsbDesc, "usbserial.devicedesc") || Contains(UsbDesc, "USB-SERIAL") ||
@@ -41,6 +43,12 @@ DeviceClasses ClassifyDevice(const std::string& UsbDesc) {
 
 void TForm1::UsbChange(bool Arrival, std::string UsbDesc, std::string /*StorDesc*/,
                        std::string /*StorName*/) {
+  // The bootloader leaving during a run is told at once; the change itself
+  // waits its turn like any other.
+  if (running_ && !Arrival && ClassifyDevice(UsbDesc).hid) {
+    stall_.DeviceLeft();
+    ShowStallNotice(stall_.Check(ports_.clock.Now()));
+  }
   queued_.push_back({Arrival, std::move(UsbDesc)});
   // A change that comes from a loop nested in another handler (a script run, a
   // message box) waits until the outer one has finished.
@@ -105,6 +113,8 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   if (!ports_.files.IsFile(file_name)) return;
   const ProcessRequest request{file_name, ports_.files.CurrentDirectory(), wait, minimise};
   BeginProgress();
+  stall_.Start(ports_.clock.Now());
+  stopping_ = false;
   bool started = false;
   {
     const UnderWay under_way(running_, ports_.view);
@@ -112,7 +122,41 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
     // A script that does not start leaves its logs missing: the verdict tells.
     started = ports_.runner.Run(request);
   }
+  ShowStallNotice(StallWatch::Notice::None);
   if (started && wait) EndProgress();
+  if (close_after_run_) ports_.view.CloseWindow();
+}
+
+void TForm1::WatchTick() {
+  const auto content = ports_.files.ReadBytes(progress::kProgressFile);
+  const auto now = ports_.clock.Now();
+  stall_.Progress(now, content ? progress::ParseProgress(*content) : std::nullopt);
+  ShowStallNotice(stall_.Check(now));
+}
+
+void TForm1::ShowStallNotice(StallWatch::Notice notice) {
+  if (notice == notice_) return;
+  notice_ = notice;
+  ports_.view.ShowStallNotice(stall_.Text(notice));
+}
+
+void TForm1::But_StopClick() {
+  if (!running_ || stopping_) return;
+  if (ports_.view.Confirm(kStopQuestion)) StopScript();
+}
+
+bool TForm1::FormCloseQuery() {
+  if (!running_) return true;
+  if (!stopping_ && !ports_.view.Confirm(kStopQuestion)) return false;
+  close_after_run_ = true;
+  StopScript();
+  return false;  // closes once the script has ended (RunBat)
+}
+
+void TForm1::StopScript() {
+  if (stopping_ || !running_) return;
+  stopping_ = true;
+  ports_.runner.Stop();
 }
 
 }  // namespace box_update

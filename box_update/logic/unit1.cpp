@@ -6,7 +6,7 @@
 
 namespace box_update {
 
-TForm1::TForm1(const FormPorts& ports) : ports_(ports) {}
+TForm1::TForm1(const FormPorts& ports) : ports_(ports), stall_(StallLimit()) {}
 
 void TForm1::Guarded(const std::function<void()>& steps) {
   try {

@@ -15,6 +15,7 @@
 // never inside one another.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "box_update/logic/progress_model.h"
+#include "box_update/logic/stall_watch.h"
 #include "box_update/ports/clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/form_events.h"
@@ -48,6 +50,14 @@ inline constexpr const char* kUpdateStepEnded = "Update step ended: you may unpl
 
 // The web page named in the closing message (a build setting).
 const char* ClosingWebAddress();
+// How long a running update may show no new bytes before the window says it
+// has stalled (a build setting).
+std::chrono::seconds StallLimit();
+
+// Asked before a running update is stopped, from the Stop button or when the
+// window is closed.
+inline constexpr const char* kStopQuestion =
+    "Stop the update now? The box keeps no usable firmware until an update runs to its end.";
 
 // The classes of a device, from its description; several or none may hold.
 struct DeviceClasses {
@@ -86,10 +96,16 @@ class TForm1 final : public FormEvents {
   void ChBox_BClick() override;
   // Drops every character typed into the text area (sets Key to 0).
   void RichEdit1KeyPress(char& Key) override;
-  // Refuses while an update script runs: closing then would leave a
-  // half-flashed box and a script without its window.
-  bool FormCloseQuery() override { return !running_; }
-  // The window's timer while a script runs: shows how far the loader is.
+  // While a script runs, asks whether to stop the update; on yes the script
+  // is stopped and the window closes once it has ended. Closing without
+  // stopping would leave a half-flashed box and a script without its window.
+  bool FormCloseQuery() override;
+  // The Stop button, shown while a script runs: asks, then stops the script
+  // and every loader it started; the designed handling follows as after any
+  // script (the verdict at the next removal).
+  void But_StopClick() override;
+  // The window's timer while a script runs: shows how far the loader is and
+  // whether the update has stalled.
   void UpdateTimer() override;
 
   // The monitor's OnUsbChange handler.
@@ -131,6 +147,10 @@ class TForm1 final : public FormEvents {
   // Replaces the line buffer with a file's lines; empty when it cannot be read.
   bool TryLoadLines(const std::string& file_name);
   std::string ReadText(const std::string& file_name) const;
+  // Whether the update has stalled, shown beside the progress.
+  void WatchTick();
+  void ShowStallNotice(StallWatch::Notice notice);
+  void StopScript();
   // Runs a handler's steps; an error ends them and is shown.
   void Guarded(const std::function<void()>& steps);
   // The progress shown around a script run (update_progress.cpp).
@@ -142,6 +162,10 @@ class TForm1 final : public FormEvents {
   ProgressModel progress_{ports_.files, ports_.clock};
   bool activated_ = false;
   bool running_ = false;
+  StallWatch stall_;
+  StallWatch::Notice notice_ = StallWatch::Notice::None;
+  bool stopping_ = false;         // Stop was confirmed for the running script
+  bool close_after_run_ = false;  // the user closed the window during the run
   bool draining_ = false;
   std::deque<DeviceChange> queued_;
 };

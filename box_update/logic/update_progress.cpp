@@ -9,6 +9,7 @@ namespace box_update {
 void TForm1::UpdateTimer() {
   if (!running_) return;
   ShowProgress();
+  WatchTick();
 }
 
 void TForm1::BeginProgress() {

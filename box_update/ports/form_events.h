@@ -22,6 +22,8 @@ class FormEvents {
   virtual void RichEdit1KeyPress(char& Key) = 0;
   // Asked when the user closes the window: false keeps it open.
   virtual bool FormCloseQuery() = 0;
+  // The Stop button, which the view shows while an update is under way.
+  virtual void But_StopClick() = 0;
   // Called every kUpdateTimerInterval while an update is under way
   // (UpdateView::SetUpdateUnderWay(true) until false), from the nested loop of
   // the script runner.

@@ -1,6 +1,7 @@
 // Where the window shows an update's progress, beside the designed controls
 // (form_layout.h): the bar where the hidden DONE button was, left of the USB
-// label, and the label on the row above them, under the text area. Pixels at
+// label, and the label on the row above them, under the text area; the Stop
+// button right of the USB label and a stall notice under the bottom row. Pixels at
 // 96 dpi in the window's client area; the label uses the window font.
 #pragma once
 
@@ -13,5 +14,10 @@ struct ProgressControlLayout {
 
 inline constexpr ProgressControlLayout kProgressBarLayout{"UpdateUnderWay", 264, 388, 130, 18};
 inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264, 362, 366, 22};
+// Stop ends a running update; right of the USB label, shown while one runs.
+inline constexpr ProgressControlLayout kStopButtonLayout{"But_Stop", 475, 388, 90, 26};
+inline constexpr const char* kStopCaption = "Stop";
+// The stall notice: one line under the bottom row.
+inline constexpr ProgressControlLayout kStallNoticeLayout{"StallNotice", 16, 419, 600, 20};
 
 }  // namespace box_update

@@ -64,13 +64,23 @@ class UpdateView {
   virtual void ShowError(const std::string& text) = 0;
 
   // True while an update script runs: show that an update is under way and
-  // take no input from the user (disable the controls, refuse to close), but
-  // keep repainting.
+  // take no input from the user (disable the controls) but the Stop button,
+  // which is shown meanwhile and calls FormEvents::But_StopClick, and keep
+  // repainting. While under way the view calls FormEvents::UpdateTimer every
+  // 250 ms.
   virtual void SetUpdateUnderWay(bool under_way) = 0;
   // The update's bar and label below the text area (progress_layout.h): a
   // busy bar while the stage is unknown, a determinate one while it is known,
   // none once the script has ended; the label joined from its pieces.
   virtual void ShowProgress(const ProgressDisplay& progress) = 0;
+  // A short notice beside the progress while an update is under way, such as
+  // a stall; empty for none.
+  virtual void ShowStallNotice(const std::string& text) = 0;
+  // A modal question with Yes and No (modal like ShowMessage); true for Yes.
+  virtual bool Confirm(const std::string& question) = 0;
+  // Closes the window as the user would, once the current handler has
+  // returned (FormEvents::FormCloseQuery is asked again then).
+  virtual void CloseWindow() = 0;
 };
 
 }  // namespace box_update

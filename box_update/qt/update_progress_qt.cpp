@@ -2,6 +2,7 @@
 // timer that asks the logic for the loader's progress while a script runs.
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "box_update/ports/progress_layout.h"
@@ -39,6 +40,17 @@ void UpdateWindow::BuildProgressControls() {
   // Selectable, so that its text can be copied (and read by the GUI test).
   progress_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   progress_label_->setVisible(false);
+
+  stop_ = new QPushButton(QString::fromLatin1(kStopCaption), this);
+  stop_->setObjectName(QString::fromLatin1(kStopButtonLayout.name));
+  stop_->setGeometry(Geometry(kStopButtonLayout));
+  stop_->setVisible(false);
+
+  stall_notice_ = new QLabel(this);
+  stall_notice_->setObjectName(QString::fromLatin1(kStallNoticeLayout.name));
+  stall_notice_->setGeometry(Geometry(kStallNoticeLayout));
+  stall_notice_->setStyleSheet(QStringLiteral("color: #a00000;"));
+  stall_notice_->setVisible(false);
 
   update_timer_ = new QTimer(this);
   update_timer_->setInterval(static_cast<int>(kUpdateTimerInterval.count()));

@@ -112,6 +112,9 @@ void UpdateWindow::ConnectEvents() {
   on_click(Control::But_D, &FormEvents::But_DClick);
   on_click(Control::ChBox_1, &FormEvents::ChBox_1Click);
   on_click(Control::ChBox_B, &FormEvents::ChBox_BClick);
+  connect(stop_, &QPushButton::clicked, this, [this] {
+    if (form_ != nullptr) form_->But_StopClick();
+  });
 }
 
 QWidget* UpdateWindow::Widget(Control control) const {
@@ -215,6 +218,21 @@ void UpdateWindow::ShowError(const std::string& text) {
   QMessageBox::critical(this, QString::fromLatin1(kBoxCaption), FromEightBit(text));
 }
 
+void UpdateWindow::ShowStallNotice(const std::string& text) {
+  stall_notice_->setText(FromEightBit(text));
+  stall_notice_->setVisible(!text.empty());
+}
+
+bool UpdateWindow::Confirm(const std::string& question) {
+  return QMessageBox::question(this, QString::fromLatin1(kBoxCaption), FromEightBit(question),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void UpdateWindow::CloseWindow() {
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
 void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   if (under_way == under_way_) return;
   under_way_ = under_way;
@@ -224,6 +242,8 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   if (under_way) busy_->setRange(0, 0);
   busy_->setVisible(under_way);
   SetUpdateTimer(under_way);
+  stop_->setVisible(under_way);
+  if (!under_way) stall_notice_->setVisible(false);
   if (under_way) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "box_update/ports/form_events.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/ports/update_view.h"
 
 class QCheckBox;
@@ -42,6 +43,9 @@ class UpdateWindow final : public QWidget, public UpdateView {
   void ShowError(const std::string& text) override;
   void SetUpdateUnderWay(bool under_way) override;
   void ShowProgress(const ProgressDisplay& progress) override;
+  void ShowStallNotice(const std::string& text) override;
+  bool Confirm(const std::string& question) override;
+  void CloseWindow() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -65,6 +69,8 @@ class UpdateWindow final : public QWidget, public UpdateView {
   QTextEdit* text_area_ = nullptr;
   QProgressBar* busy_ = nullptr;  // the update's bar: busy, or how far the loader is
   QLabel* progress_label_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QLabel* stall_notice_ = nullptr;
   QTimer* update_timer_ = nullptr;
   int docked_height_ = 0;  // 0 while the text area keeps its designed place
   bool under_way_ = false;

@@ -18,6 +18,7 @@ namespace {
 constexpr UINT_PTR kUpdateTimerId = 1;
 constexpr int kProgressBarId = 90;
 constexpr int kProgressLabelId = 91;
+constexpr int kStallNoticeId = 93;
 constexpr UINT kMarqueeStepMs = 30;
 
 HWND CreateChild(HWND parent, const char* window_class, DWORD style,
@@ -45,10 +46,18 @@ void FormWindow::CreateProgressControls() {
                               kProgressBarId);
   progress_label_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                                 kProgressLabelLayout, kProgressLabelId);
-  if (progress_bar_ == nullptr || progress_label_ == nullptr) {
+  stop_button_ = CreateChild(window_, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout,
+                             kStopButtonId);
+  stall_notice_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout,
+                              kStallNoticeId);
+  if (progress_bar_ == nullptr || progress_label_ == nullptr || stop_button_ == nullptr ||
+      stall_notice_ == nullptr) {
     throw std::runtime_error("The update's progress bar cannot be created");
   }
-  SendMessageA(progress_label_, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), FALSE);
+  for (HWND text : {progress_label_, stop_button_, stall_notice_}) {
+    SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), FALSE);
+  }
+  SetWindowTextA(stop_button_, kStopCaption);
   SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
 }
 
@@ -56,11 +65,19 @@ void FormWindow::ShowUnderWay(bool under_way) {
   if (under_way) {
     SetBarBusy(true);
     ShowWindow(progress_bar_, SW_SHOW);
+    ShowWindow(stop_button_, SW_SHOWNA);
     SetTimer(window_, kUpdateTimerId, static_cast<UINT>(kUpdateTimerInterval.count()), nullptr);
   } else {
     KillTimer(window_, kUpdateTimerId);
     ShowWindow(progress_bar_, SW_HIDE);
+    ShowWindow(stop_button_, SW_HIDE);
+    ShowWindow(stall_notice_, SW_HIDE);
   }
+}
+
+void FormWindow::ShowStallNotice(const std::string& text) {
+  SetWindowTextA(stall_notice_, text.c_str());
+  ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
 void FormWindow::OnTimer(WPARAM timer) {

@@ -19,6 +19,7 @@ constexpr int kFirstControlId = 100;
 int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
 
 
+
 bool IsCheckable(Control c) {
   const ControlKind kind = LayoutOf(c).kind;
   return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
@@ -275,6 +276,7 @@ LRESULT CALLBACK FormWindow::TextAreaProc(HWND window, UINT message, WPARAM wpar
 
 void FormWindow::OnCommand(int id, int code) {
   if (form_ == nullptr || code != BN_CLICKED) return;
+  if (id == kStopButtonId) form_->But_StopClick();
   if (id == ControlId(Control::But_D)) form_->But_DClick();
   if (id == ControlId(Control::ChBox_1)) form_->ChBox_1Click();
   if (id == ControlId(Control::ChBox_B)) form_->ChBox_BClick();
@@ -444,9 +446,20 @@ void FormWindow::ShowError(const std::string& text) {
 
 void FormWindow::SetUpdateUnderWay(bool under_way) {
   under_way_ = under_way;
-  // A disabled window takes no input but goes on painting.
-  EnableWindow(window_, under_way ? FALSE : TRUE);
+  // The user's controls take no input meanwhile; the Stop button does, and
+  // the window goes on painting.
+  for (Control control : {Control::But_D, Control::ChBox_1, Control::ChBox_B, Control::GrBox_VER,
+                          Control::RadBut_V_0, Control::RadBut_V_1, Control::RadBut_V_2}) {
+    EnableWindow(controls_.at(control), under_way ? FALSE : TRUE);
+  }
   ShowUnderWay(under_way);
 }
+
+bool FormWindow::Confirm(const std::string& question) {
+  return MessageBoxA(window_, question.c_str(), kMessageCaption,
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void FormWindow::CloseWindow() { PostMessageA(window_, WM_CLOSE, 0, 0); }
 
 }  // namespace box_update::win32

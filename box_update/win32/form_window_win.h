@@ -9,6 +9,7 @@
 #include <string>
 
 #include "box_update/ports/form_events.h"
+#include "box_update/ports/form_layout.h"
 #include "box_update/ports/update_view.h"
 
 namespace box_update::win32 {
@@ -52,6 +53,12 @@ class FormWindow final : public UpdateView {
   void ShowError(const std::string& text) override;
   void SetUpdateUnderWay(bool under_way) override;
   void ShowProgress(const ProgressDisplay& progress) override;
+  void ShowStallNotice(const std::string& text) override;
+  bool Confirm(const std::string& question) override;
+  void CloseWindow() override;
+
+  HWND StopButton() const { return stop_button_; }
+  HWND StallNotice() const { return stall_notice_; }
 
  private:
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -68,11 +75,14 @@ class FormWindow final : public UpdateView {
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
   void OnTimer(WPARAM timer);
+  static constexpr int kStopButtonId = 92;
   void SetBarBusy(bool busy);
 
   HWND window_ = nullptr;
   HWND progress_bar_ = nullptr;
   HWND progress_label_ = nullptr;
+  HWND stop_button_ = nullptr;
+  HWND stall_notice_ = nullptr;
   std::map<Control, HWND> controls_;
   HFONT window_font_ = nullptr;
   HFONT label_font_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "box_update/ports/clock.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/local_time_format.h"
@@ -53,6 +54,12 @@ class FakeView final : public box_update::UpdateView {
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void SetUpdateUnderWay(bool under_way) override { under_way_history.push_back(under_way); }
   void ShowProgress(const box_update::ProgressDisplay& shown) override { progress.push_back(shown); }
+  void ShowStallNotice(const std::string& text) override { notices.push_back(text); }
+  bool Confirm(const std::string& question) override {
+    questions.push_back(question);
+    return confirm;
+  }
+  void CloseWindow() override { ++close_requests; }
 
   // Picks one version radio button, as a click does.
   void ChooseVersion(Control button) {
@@ -72,6 +79,10 @@ class FakeView final : public box_update::UpdateView {
   std::vector<std::string> errors;
   std::vector<bool> under_way_history;
   std::vector<box_update::ProgressDisplay> progress;  // every ShowProgress, in order
+  std::vector<std::string> notices;    // every stall notice shown, "" when cleared
+  std::vector<std::string> questions;  // every question asked
+  bool confirm = true;                 // the answer to them
+  int close_requests = 0;
   std::function<void()> on_message;  // runs "inside" the modal box
 };
 
@@ -112,13 +123,17 @@ class FakeFormEvents final : public box_update::FormEvents {
     ++close_queries;
     return may_close;
   }
+  void But_StopClick() override { ++stop_clicks; }
   void UpdateTimer() override { ++timer_ticks; }
   int activations = 0;
   int done_clicks = 0;
   int close_queries = 0;
+  int stop_clicks = 0;
   int timer_ticks = 0;
   std::string keys;
   bool may_close = true;
+};
+
 };
 
 // A fixed zone and format: local time is UTC, dates as YYYY-MM-DD.

@@ -103,17 +103,31 @@ TEST_F(FormWindowTest, DockedTextAreaSpansTheClientWidth) {
   EXPECT_EQ(area().right, client.right);
 }
 
-TEST_F(FormWindowTest, WhileAScriptRunsTheWindowTakesNoInputAndStaysOpen) {
+// While a script runs only Stop takes input; closing is the logic's question.
+TEST_F(FormWindowTest, WhileAScriptRunsOnlyStopTakesInputAndTheWindowStaysOpen) {
   box_update_test::FakeFormEvents logic;
   logic.may_close = false;
   window.Bind(logic);
   window.SetUpdateUnderWay(true);
-  EXPECT_FALSE(IsWindowEnabled(window.Handle()));
+  for (Control c : {Control::But_D, Control::ChBox_1, Control::GrBox_VER, Control::RadBut_V_0}) {
+    EXPECT_FALSE(IsWindowEnabled(window.ControlHandle(c)));
+  }
+  EXPECT_TRUE(IsWindowVisible(window.StopButton()) || !IsWindowVisible(window.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(window.StopButton()));
+  SendMessageA(window.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window.StopButton()), BN_CLICKED),
+               reinterpret_cast<LPARAM>(window.StopButton()));
+  EXPECT_EQ(logic.stop_clicks, 1);
+  window.ShowStallNotice("stalled");
+  char text[64] = {};
+  GetWindowTextA(window.StallNotice(), text, sizeof text);
+  EXPECT_STREQ(text, "stalled");
   SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window.Handle()));
   EXPECT_EQ(logic.close_queries, 1);
   window.SetUpdateUnderWay(false);
-  EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(window.ControlHandle(Control::But_D)));
+  EXPECT_FALSE(IsWindowVisible(window.StopButton()));
+  EXPECT_FALSE(IsWindowVisible(window.StallNotice()));
 }
 
 // The bar and label under the text area follow the logic's stages; the update
