@@ -134,8 +134,6 @@ class FakeFormEvents final : public box_update::FormEvents {
   bool may_close = true;
 };
 
-};
-
 // A fixed zone and format: local time is UTC, dates as YYYY-MM-DD.
 class FixedTimeFormat final : public box_update::LocalTimeFormat {
  public:
