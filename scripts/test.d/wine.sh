@@ -109,6 +109,7 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
   return "$status"
 }
 source "$root/tests/wine/loaders_e2e.sh"
+source "$root/tests/wine/box_update_stop.sh"
 
 run_unit_tests() {  # bin folder, arch
   local test
@@ -197,6 +198,8 @@ for arch in $wine_runs; do
   loaders_e2e "$bin" "$scratch/$arch"
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
+  echo "-- $arch: box_update, an update stopped"
+  box_update_stop "$bin" "$arch"
   box_update_refuses "$bin" "$arch"
   echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
   hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"

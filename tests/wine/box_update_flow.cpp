@@ -6,8 +6,13 @@
 // folder. Writes what it saw to flow_result.txt there and ends with 0 when
 // the update was judged a success.
 //   box_update_flow.exe [HOLD_MS]   keeps the window HOLD_MS open at the end
+//   box_update_flow.exe stop        the box vanishes mid-image (the stage
+//       starts it so): waits for the stall line, presses Stop, answers Yes,
+//       and checks that no loader is left and that the verdict fails;
+//       writes stop_result.txt
 #include <windows.h>
 #include <dbt.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -130,6 +135,107 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// ---- a stopped update ----
+
+// Loaders still running anywhere in this Wine session.
+int RunningLoaders() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int loaders = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    const std::string name = entry.szExeFile;
+    if (name.rfind("flash_loader", 0) == 0) ++loaders;
+  }
+  CloseHandle(snapshot);
+  return loaders;
+}
+
+// Watches the window from a thread timer while the script runs: once the
+// stall line shows, posts a click on Stop; once the question is up, posts
+// Yes to it. Posting keeps the clicks out of this timer's own call.
+struct StopDriver {
+  win32::FormWindow* window = nullptr;
+  std::chrono::steady_clock::time_point started, stall_seen, stop_pressed;
+  std::string stall_text;
+  bool answered = false;
+};
+StopDriver g_stop;
+
+void CALLBACK DriveStop(HWND, UINT, UINT_PTR, DWORD) {
+  if (const HWND question = FindWindowA("#32770", nullptr);
+      question != nullptr && g_stop.stop_pressed != std::chrono::steady_clock::time_point{} &&
+      !g_stop.answered) {
+    g_stop.answered = true;
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
+    return;
+  }
+  if (g_stop.stall_seen != std::chrono::steady_clock::time_point{}) return;
+  if (!IsWindowVisible(g_stop.window->StallNotice())) return;
+  g_stop.stall_seen = std::chrono::steady_clock::now();
+  g_stop.stall_text = Utf8(WindowText(g_stop.window->StallNotice()));
+  g_stop.stop_pressed = std::chrono::steady_clock::now();
+  PostMessageA(g_stop.window->StopButton(), BM_CLICK, 0, 0);
+}
+
+int RunStopFlow(std::ostream& report) {
+  std::string error;
+  const auto library = hid::BoundHidLibrary::Bind(
+      platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName, error);
+  if (!library) {
+    report << "cannot bind: " << error << '\n';
+    return 1;
+  }
+  win32::FormWindow window;
+  StdFileSystem files;
+  win32::WindowsProcessRunner runner;
+  win32::WindowsRegistry registry;
+  win32::WindowsDeviceSource device_source;
+  win32::WindowsLocalTimeFormat time_format;
+  SystemSteadyClock clock;
+  TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
+  window.Bind(form);
+  form.FormCreate();
+  ShowWindow(window.Handle(), SW_SHOWNORMAL);
+  Pump(std::chrono::milliseconds(1500));
+  SendMessageA(window.ControlHandle(Control::But_D), BM_CLICK, 0, 0);
+  Pump(std::chrono::milliseconds(300));
+  const auto record = DeviceInterfaceRecord(kBootloaderInterface);
+  const auto notify = [&](WPARAM code) {
+    SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code,
+                 reinterpret_cast<LPARAM>(record.data()));
+  };
+  g_stop.window = &window;
+  g_stop.started = std::chrono::steady_clock::now();
+  const UINT_PTR drive = SetTimer(nullptr, 0, 100, &DriveStop);
+  notify(DBT_DEVICEARRIVAL);  // returns when the update script has ended
+  const auto idle = std::chrono::steady_clock::now();
+  KillTimer(nullptr, drive);
+  const int loaders = RunningLoaders();
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const bool stalled = g_stop.stall_seen != std::chrono::steady_clock::time_point{};
+  report << "stall line: " << g_stop.stall_text << '\n';
+  if (stalled) {
+    report << "from the arrival to the stall line: "
+           << duration_cast<milliseconds>(g_stop.stall_seen - g_stop.started).count() << " ms\n"
+           << "from Stop to the window idle again (question answered by the driver): "
+           << duration_cast<milliseconds>(idle - g_stop.stop_pressed).count() << " ms\n";
+  }
+  report << "loaders left: " << loaders << '\n';
+  notify(DBT_DEVICEREMOVECOMPLETE);  // the user unplugs the box
+  Pump(std::chrono::milliseconds(300));
+  const std::string text = Narrow(window.TextAreaText());
+  report << "text area:\n" << text << '\n';
+  const bool judged = stalled && g_stop.answered && Contains(g_stop.stall_text, "No progress") &&
+                      loaders == 0 && Contains(text, "-??") &&
+                      !Contains(text, "Update successfully completed.") &&
+                      files.IsFile("HID_Load.log");
+  report << (judged ? "STOP OK" : "STOP FAILED") << '\n';
+  return judged ? 0 : 1;
+}
+
 int RunFlow(std::ostream& report, int hold_ms) {
   std::string error;
   const auto library = hid::BoundHidLibrary::Bind(
@@ -194,6 +300,15 @@ int RunFlow(std::ostream& report, int hold_ms) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
+  if (command_line != nullptr && std::string(command_line) == "stop") {
+    std::ofstream report(std::filesystem::current_path() / "stop_result.txt");
+    try {
+      return RunStopFlow(report);
+    } catch (const std::exception& failure) {
+      report << "error: " << failure.what() << '\n';
+      return 1;
+    }
+  }
   const int hold_ms = command_line != nullptr ? std::atoi(command_line) : 0;
   // Written where the program was started: the window moves into _tmp_.
   std::ofstream report(std::filesystem::current_path() / "flow_result.txt");

@@ -1,0 +1,43 @@
+# Sourced by scripts/test.d/wine.sh: an update that goes wrong, through
+# box_update's window under Wine. A flash_loader package; the box leaves the
+# bus after three blocks, so the progress stops: the stall line comes after
+# the stall time, Stop (answered Yes) ends the script and its loader (the
+# job object), the verdict at the removal fails. Then a second attempt in
+# the same folder with a healthy box succeeds.
+
+box_update_stop() {  # bin folder, arch
+  local folder=$scratch/$2/stop target=windows-x64
+  [ "$2" = win32 ] && target=windows-x86
+  "$root/demo/make_package.sh" "$package_update" "$1" "$scratch/$2/stop-package" "$target" \
+    virtual flash_loader || { fail "package_update for the stop flow ($target)"; return; }
+  cp -a "$scratch/$2/stop-package/demo_update" "$folder"
+  cp "$1/box_update_flow.exe" "$folder/"
+
+  start_box "$folder" --vanish-after 3 --pace-ms 10
+  (cd "$folder" && timeout 120 wine explorer /desktop=stop,1100x760 box_update_flow.exe stop) &
+  local flow=$!
+  for _ in $(seq 900); do
+    grep -q '^STOP' "$folder/stop_result.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  timeout 20 import -window root "$shots/box_update_stopped_$2.png" 2>/dev/null || true
+  wait "$flow" || true
+  kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null; box_pid=
+  sed 's/^/    | /' "$folder/stop_result.txt" 2>/dev/null || true
+  grep -q '^STOP OK' "$folder/stop_result.txt" 2>/dev/null || fail "box_update's stopped update ($2)"
+
+  # The second attempt, in the same folder.
+  rm -f "$folder/flow_result.txt" "$folder/mid_flash.txt" "$folder/mid_flash.shot"
+  start_box "$folder" --expect "$folder/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
+  (cd "$folder" && timeout 180 wine explorer /desktop=again,1100x760 box_update_flow.exe 0) &
+  flow=$!
+  for _ in $(seq 1200); do
+    [ -s "$folder/mid_flash.txt" ] && touch "$folder/mid_flash.shot"
+    grep -q '^FLOW' "$folder/flow_result.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  wait "$flow" || true
+  stop_box || fail "virtual box: the second attempt's image does not match ($2)"
+  grep -q '^FLOW OK' "$folder/flow_result.txt" 2>/dev/null ||
+    { cat "$folder/flow_result.txt" 2>/dev/null; fail "the second attempt after a stop ($2)"; }
+}
