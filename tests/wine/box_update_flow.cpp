@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "box_update/logic/unit1.h"
 #include "box_update/win32/device_source_win.h"
@@ -135,6 +136,41 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// box_update as box_update.exe wires it, started and shown; throws when the
+// library beside it cannot be bound.
+struct Program {
+  Program() : library(Bind()) {
+    window.Bind(form);
+    form.FormCreate();
+    ShowWindow(window.Handle(), SW_SHOWNORMAL);
+    Pump(std::chrono::milliseconds(1500));
+  }
+  static std::unique_ptr<hid::BoundHidLibrary> Bind() {
+    std::string error;
+    auto bound = hid::BoundHidLibrary::Bind(
+        platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName, error);
+    if (!bound) throw std::runtime_error("cannot bind: " + error);
+    return bound;
+  }
+  // The bootloader arrives or leaves; an arrival returns when the update
+  // script has ended.
+  void Notify(WPARAM code) {
+    SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code,
+                 reinterpret_cast<LPARAM>(record.data()));
+  }
+
+  std::unique_ptr<hid::BoundHidLibrary> library;
+  win32::FormWindow window;
+  StdFileSystem files;
+  win32::WindowsProcessRunner runner;
+  win32::WindowsRegistry registry;
+  win32::WindowsDeviceSource device_source;
+  win32::WindowsLocalTimeFormat time_format;
+  SystemSteadyClock clock;
+  TForm1 form{{window, files, runner, *library, registry, device_source, time_format, clock}};
+  const std::vector<std::uint8_t> record = DeviceInterfaceRecord(kBootloaderInterface);
+};
+
 // ---- a stopped update ----
 
 // Loaders still running anywhere in this Wine session.
@@ -180,32 +216,12 @@ void CALLBACK DriveStop(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 int RunStopFlow(std::ostream& report) {
-  std::string error;
-  const auto library = hid::BoundHidLibrary::Bind(
-      platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName, error);
-  if (!library) {
-    report << "cannot bind: " << error << '\n';
-    return 1;
-  }
-  win32::FormWindow window;
-  StdFileSystem files;
-  win32::WindowsProcessRunner runner;
-  win32::WindowsRegistry registry;
-  win32::WindowsDeviceSource device_source;
-  win32::WindowsLocalTimeFormat time_format;
-  SystemSteadyClock clock;
-  TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
-  window.Bind(form);
-  form.FormCreate();
-  ShowWindow(window.Handle(), SW_SHOWNORMAL);
-  Pump(std::chrono::milliseconds(1500));
+  Program program;
+  auto& window = program.window;
+  auto& files = program.files;
   SendMessageA(window.ControlHandle(Control::But_D), BM_CLICK, 0, 0);
   Pump(std::chrono::milliseconds(300));
-  const auto record = DeviceInterfaceRecord(kBootloaderInterface);
-  const auto notify = [&](WPARAM code) {
-    SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code,
-                 reinterpret_cast<LPARAM>(record.data()));
-  };
+  const auto notify = [&](WPARAM code) { program.Notify(code); };
   g_stop.window = &window;
   g_stop.started = std::chrono::steady_clock::now();
   const UINT_PTR drive = SetTimer(nullptr, 0, 100, &DriveStop);
@@ -237,25 +253,9 @@ int RunStopFlow(std::ostream& report) {
 }
 
 int RunFlow(std::ostream& report, int hold_ms) {
-  std::string error;
-  const auto library = hid::BoundHidLibrary::Bind(
-      platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName, error);
-  if (!library) {
-    report << "cannot bind: " << error << '\n';
-    return 1;
-  }
-  win32::FormWindow window;
-  StdFileSystem files;
-  win32::WindowsProcessRunner runner;
-  win32::WindowsRegistry registry;
-  win32::WindowsDeviceSource device_source;
-  win32::WindowsLocalTimeFormat time_format;
-  SystemSteadyClock clock;
-  TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
-  window.Bind(form);
-  form.FormCreate();
-  ShowWindow(window.Handle(), SW_SHOWNORMAL);
-  Pump(std::chrono::milliseconds(1500));
+  Program program;
+  auto& window = program.window;
+  auto& files = program.files;
   report << "title: " << window.Caption(Control::Form1) << '\n';
   report << "version label: " << window.Caption(Control::RadBut_V_0) << '\n';
   const bool activated = IsWindowVisible(window.ControlHandle(Control::RichEdit1)) != FALSE;
@@ -263,11 +263,7 @@ int RunFlow(std::ostream& report, int hold_ms) {
 
   SendMessageA(window.ControlHandle(Control::But_D), BM_CLICK, 0, 0);
   Pump(std::chrono::milliseconds(300));
-  const auto record = DeviceInterfaceRecord(kBootloaderInterface);
-  const auto notify = [&](WPARAM code) {
-    SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code,
-                 reinterpret_cast<LPARAM>(record.data()));
-  };
+  const auto notify = [&](WPARAM code) { program.Notify(code); };
   g_mid_flash.label = window.ProgressLabelHandle();
   g_mid_flash.folder = files.CurrentDirectory().parent_path();
   const UINT_PTR watch = SetTimer(nullptr, 0, 100, &WatchLabel);
@@ -277,7 +273,7 @@ int RunFlow(std::ostream& report, int hold_ms) {
   report << "mid-flash label: " << Utf8(g_mid_flash.seen) << '\n';
   report << "label after the script: " << end_label << '\n';
   report << "after arrival: title \"" << window.Caption(Control::Form1) << "\", script \""
-         << form.Bat_Run << "\", run flag " << form.Run_Flag << '\n';
+         << program.form.Bat_Run << "\", run flag " << program.form.Run_Flag << '\n';
   notify(DBT_DEVICEREMOVECOMPLETE);
   Pump(std::chrono::milliseconds(300));
   const std::string text = Narrow(window.TextAreaText());
