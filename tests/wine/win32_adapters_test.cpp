@@ -221,6 +221,19 @@ TEST(ProcessRunner, RunsTheScriptInItsFolderAndDispatchesMessagesWhileWaiting) {
   EXPECT_EQ(ReadFile(folder.path() / "result.txt"), "seen\r\n");
 }
 
+// The runner a timer stops once the sleeper has written its process id; a
+// named CALLBACK function, as the 32-bit timer procedure must be stdcall.
+win32::WindowsProcessRunner* g_running = nullptr;
+fs::path g_pid_file;
+
+void CALLBACK StopOnceTheSleeperRuns(HWND, UINT, UINT_PTR, DWORD) {
+  std::error_code error;
+  if (g_running != nullptr && fs::file_size(g_pid_file, error) > 0 && !error &&
+      g_running->Stop()) {
+    g_running = nullptr;
+  }
+}
+
 // Stop, while Run waits, ends the script and the program it started: the
 // sleeper would otherwise run for a minute.
 TEST(ProcessRunner, StopEndsTheScriptAndTheProgramsItStarted) {
@@ -230,25 +243,18 @@ TEST(ProcessRunner, StopEndsTheScriptAndTheProgramsItStarted) {
             "@echo off\r\n\"" + sleeper.string() + "\" sleeper.pid\r\necho finished> result.txt\r\n");
   win32::WindowsProcessRunner runner;
   EXPECT_FALSE(runner.Stop()) << "nothing runs yet";
-  static win32::WindowsProcessRunner* running = nullptr;
-  static fs::path pid_file;
-  running = &runner;
-  pid_file = folder.path() / "sleeper.pid";
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (running != nullptr && fs::exists(pid_file) && fs::file_size(pid_file) > 0 &&
-        running->Stop()) {
-      running = nullptr;
-    }
-  });
+  g_running = &runner;
+  g_pid_file = folder.path() / "sleeper.pid";
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &StopOnceTheSleeperRuns);
   const fs::path previous = fs::current_path();
   fs::current_path(folder.path());  // as box_update runs them: from _tmp_
   EXPECT_TRUE(runner.Run({"stop.bat", folder.path(), true, true}));
   fs::current_path(previous);
   KillTimer(nullptr, timer);
-  EXPECT_EQ(running, nullptr) << "Stop never succeeded";
-  running = nullptr;
+  EXPECT_EQ(g_running, nullptr) << "Stop never succeeded";
+  g_running = nullptr;
   EXPECT_FALSE(fs::exists(folder.path() / "result.txt")) << "the script went on";
-  const DWORD pid = static_cast<DWORD>(std::stoul(ReadFile(pid_file)));
+  const DWORD pid = static_cast<DWORD>(std::stoul(ReadFile(g_pid_file)));
   const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
   if (process != nullptr) {
     EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the sleeper is left";
