@@ -199,7 +199,7 @@ void KernelBox::Write(Slot& slot, UMockdevIoctlClient* client) {
 // kernel never fails one on a node that opened.
 int KernelBox::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
   const auto& slot = *static_cast<Slot*>(data);
-  const auto [result, error] = AnswerIoctl(client, slot.spec.pid);
+  const auto [result, error] = AnswerIoctl(client, slot.device.pid);
   Complete(client, result, error);
   return TRUE;
 }

@@ -49,7 +49,7 @@ KernelBox::KernelBox(const KernelOptions& options, std::string description_file_
   for (const auto& device : options.box.devices) {
     slots_.push_back(std::make_unique<Slot>());
     slots_.back()->box = this;
-    slots_.back()->spec = device;
+    slots_.back()->device = device;
   }
   box_.on_presence = [this](const std::string& line) { OnPresence(line); };
 }
@@ -121,7 +121,7 @@ void KernelBox::OnPresence(const std::string& line) {
   std::getline(in >> std::ws, product);
   for (auto& slot : slots_) {
     const bool arrival = what == "arrive";
-    const bool match = arrival ? !slot->present && slot->spec.pid == pid && slot->spec.product == product
+    const bool match = arrival ? !slot->present && slot->device.pid == pid && slot->device.product == product
                                : slot->present && slot->id == id;
     if (!match) continue;
     slot->present = arrival;
@@ -134,8 +134,8 @@ void KernelBox::OnPresence(const std::string& line) {
 void KernelBox::Plug(Slot& slot) {
   if (slot.plugged) Unplug(slot, true);
   Appearance appearance;
-  appearance.pid = slot.spec.pid;
-  appearance.product = slot.spec.product;
+  appearance.pid = slot.device.pid;
+  appearance.product = slot.device.product;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].get() == &slot) appearance.port = static_cast<unsigned>(i) + 1;
   }

@@ -46,7 +46,7 @@ class KernelBox {
  private:
   struct Slot {
     KernelBox* box = nullptr;
-    vbox::DeviceSpec spec;
+    vbox::DeviceSpec device;
     bool present = false;  // on the virtual box's bus
     std::uint32_t id = 0;  // the virtual box's id of the present device
     _UMockdevIoctlBase* handler = nullptr;
