@@ -128,9 +128,10 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
 }
 
 void TForm1::WatchTick() {
-  const auto content = ports_.files.ReadBytes(progress::kProgressFile);
+  // The record the progress model has just read for this tick: one read of
+  // the file serves both.
   const auto now = ports_.clock.Now();
-  stall_.Progress(now, content ? progress::ParseProgress(*content) : std::nullopt);
+  stall_.Progress(now, progress_.last_record());
   ShowStallNotice(stall_.Check(now));
 }
 

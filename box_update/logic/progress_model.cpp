@@ -32,6 +32,7 @@ std::string DisplayName(const std::string& image) {
 ProgressDisplay ProgressModel::Poll() {
   const auto content = files_.ReadBytes(progress::kProgressFile);
   const auto record = content ? progress::ParseProgress(*content) : std::nullopt;
+  last_record_ = record;
   if (!record) return {};
   const auto now = clock_.Now();
   const bool new_bar = !bar_ || bar_->image != record->image || bar_->length != record->length ||

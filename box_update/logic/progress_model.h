@@ -18,6 +18,7 @@
 #include "box_update/ports/clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/progress_display.h"
+#include "loader_common/progress_format.h"
 
 namespace box_update {
 
@@ -26,9 +27,15 @@ class ProgressModel {
   ProgressModel(const FileSystem& files, const SteadyClock& clock) : files_(files), clock_(clock) {}
 
   // A new script run: forgets the last run's bars.
-  void Start() { bar_.reset(); }
+  void Start() {
+    bar_.reset();
+    last_record_.reset();
+  }
   // Reads the progress file once; what the window is to show now.
   ProgressDisplay Poll();
+  // The record the last poll read; nothing when there was none or it was no
+  // whole record.
+  const std::optional<progress::ProgressRecord>& last_record() const { return last_record_; }
 
   // How long a bar must be watched, and move, before it estimates the time left.
   static constexpr std::chrono::seconds kEstimateAfter{1};
@@ -50,6 +57,7 @@ class ProgressModel {
   const FileSystem& files_;
   const SteadyClock& clock_;
   std::optional<Bar> bar_;
+  std::optional<progress::ProgressRecord> last_record_;
 };
 
 // The label's pieces for a known stage: image, percent, time left when known.

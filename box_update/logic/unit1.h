@@ -147,7 +147,8 @@ class TForm1 final : public FormEvents {
   // Replaces the line buffer with a file's lines; empty when it cannot be read.
   bool TryLoadLines(const std::string& file_name);
   std::string ReadText(const std::string& file_name) const;
-  // Whether the update has stalled, shown beside the progress.
+  // Whether the update has stalled, shown beside the progress; after
+  // ShowProgress, whose reading of the progress file it uses.
   void WatchTick();
   void ShowStallNotice(StallWatch::Notice notice);
   void StopScript();
