@@ -1,7 +1,7 @@
 // The description a publisher writes for one update package: a short text of
 // "key = value" lines, one key per line, "#" starting a comment line. The
 // keys and their meaning are listed in kDescriptionTemplate (what
-// `package_update --describe` writes) and in the README.
+// `package_update --describe` writes) and in docs/packages.md.
 #pragma once
 
 #include <optional>
