@@ -7,10 +7,11 @@
 #include <set>
 
 #include "box_update/rtf/rtf_reader.h"
+#include "checksums/sha256.h"
+#include "checksums/sha256sums.h"
 #include "box_update/util/text_lines.h"
 #include "box_update/logic/unit1.h"
 #include "package_update/binary_kind.h"
-#include "package_update/sha256.h"
 
 namespace package {
 namespace {
@@ -264,29 +265,18 @@ class Checker {
       Add(kManifest, "missing: nothing shows that the files are the ones the publisher packed");
       return;
     }
-    const auto lines = box_update::SplitLines(it->second.bytes);
-    std::map<std::string, std::string> listed;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      const bool hex = line.size() > 66 && std::all_of(line.begin(), line.begin() + 64, [](char c) {
-                         return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
-                       });
-      if (!hex || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
-        Add(kManifest, "line " + std::to_string(i + 1) + " is no \"SHA256  file\" line");
-        continue;
-      }
-      listed[line.substr(66)] = line.substr(0, 64);
-    }
-    for (const auto& [path, sum] : listed) {
+    const auto read = [this](const std::string& path) -> std::optional<std::string> {
       const auto file = tree_.find(path);
-      if (file == tree_.end()) {
-        Add(path, "is listed in " + std::string(kManifest) + " but not in the package");
-      } else if (Sha256Hex(file->second.bytes) != sum) {
-        Add(path, "does not match its SHA-256 sum in " + std::string(kManifest) + " (changed or damaged)");
-      }
+      if (file == tree_.end()) return std::nullopt;
+      return file->second.bytes;
+    };
+    for (const auto& issue : checksums::CheckSums(it->second.bytes, read, checksums::Stop::Never)) {
+      Add(issue.path.empty() ? kManifest : issue.path, checksums::Describe(issue));
     }
+    const auto listed = checksums::ListedPaths(it->second.bytes);
+    const std::set<std::string> listed_set(listed.begin(), listed.end());
     for (const auto& [path, file] : tree_) {
-      if (path != kManifest && !listed.count(path)) Add(path, "is not listed in " + std::string(kManifest));
+      if (path != kManifest && !listed_set.count(path)) Add(path, "is not listed in " + std::string(kManifest));
     }
   }
 
@@ -304,7 +294,7 @@ std::vector<Finding> CheckPackage(const PackageTree& tree) { return Checker(tree
 std::string ManifestText(const PackageTree& tree) {
   std::string text;
   for (const auto& [path, file] : tree) {
-    if (path != kManifest) text += Sha256Hex(file.bytes) + "  " + path + "\n";
+    if (path != kManifest) text += checksums::SumsLine(checksums::Sha256Hex(file.bytes), path);
   }
   return text;
 }

@@ -196,6 +196,20 @@ TEST_F(PackageCheck, EveryProblemIsNamedWithItsFile) {
       {"manifest line damaged", "linux", [](PackageTree& t) { t["SHA256SUMS"].bytes.insert(0, "not a sum\n"); },
        {{"SHA256SUMS", "line 1 is no \"SHA256  file\" line"}}, false},
       {"manifest missing", "linux", erase("SHA256SUMS"), {{"SHA256SUMS", "missing"}}, false},
+      {"a file listed twice, the first time with a wrong sum", "linux",
+       [](PackageTree& t) {
+         const std::string image = "_tmp_/box_fw.v108.bin";
+         t["SHA256SUMS"].bytes.insert(0, std::string(64, '0') + "  " + image + "\n");
+       },
+       {{"_tmp_/box_fw.v108.bin", "does not match its SHA-256 sum"},
+        {"_tmp_/box_fw.v108.bin", "is listed twice in SHA256SUMS"}}, false},
+      {"a file listed twice with its right sum", "linux",
+       [](PackageTree& t) {
+         const auto& sums = t["SHA256SUMS"].bytes;
+         const auto line = sums.find("  _tmp_/D1.txt\n") - 64;
+         t["SHA256SUMS"].bytes += sums.substr(line, sums.find('\n', line) + 1 - line);
+       },
+       {{"_tmp_/D1.txt", "is listed twice in SHA256SUMS"}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
