@@ -12,6 +12,7 @@
 #include "box_update/util/text_lines.h"
 #include "box_update/logic/unit1.h"
 #include "package_update/binary_kind.h"
+#include "package_update/windows_names.h"
 
 namespace package {
 namespace {
@@ -31,6 +32,7 @@ class Checker {
 
   std::vector<Finding> Run() {
     Programs();
+    if (windows_) WindowsNames();
     Scripts();
     Texts();
     Manifest();
@@ -75,6 +77,18 @@ class Checker {
         Add(InTmp(names_.library), "is " + Describe(library_kind) + ", but " + program + " is " +
                                        Describe(kind) + ": the program cannot load it");
       }
+    }
+  }
+
+  void WindowsNames() {
+    std::vector<std::string> paths;
+    for (const auto& [path, file] : tree_) {
+      if (auto problem = WindowsNameProblem(path)) Add(path, *problem);
+      paths.push_back(path);
+    }
+    for (const auto& collision : CaseCollisions(paths)) {
+      Add(collision.second, "differs from \"" + collision.first +
+                                "\" only in letter case: Windows keeps one file for both names");
     }
   }
 

@@ -210,6 +210,45 @@ TEST_F(PackageCheck, EveryProblemIsNamedWithItsFile) {
          t["SHA256SUMS"].bytes += sums.substr(line, sums.find('\n', line) + 1 - line);
        },
        {{"_tmp_/D1.txt", "is listed twice in SHA256SUMS"}}, false},
+      // Names Windows cannot hold, or that collide there, in a Windows package;
+      // the same names are fine on Linux.
+      {"Windows device names", "windows-x64",
+       [](PackageTree& t) {
+         for (const char* name : {"_tmp_/CON.bat", "_tmp_/aux.txt", "_tmp_/LPT1", "_tmp_/com9.tar.gz",
+                                  "_tmp_/Nul .txt"}) {
+           t[name].bytes = "x";
+         }
+       },
+       {{"_tmp_/CON.bat", "uses the name of the Windows device CON"},
+        {"_tmp_/aux.txt", "the Windows device AUX"},
+        {"_tmp_/LPT1", "the Windows device LPT1"},
+        {"_tmp_/com9.tar.gz", "the Windows device COM9"},
+        {"_tmp_/Nul .txt", "the Windows device NUL"}}},
+      {"characters Windows refuses and names it cuts", "windows-x86",
+       [](PackageTree& t) {
+         for (const char* name : {"_tmp_/what?.txt", "_tmp_/a:b.txt", "_tmp_/notes.txt.", "_tmp_/end ",
+                                  "_tmp_/tab\t.txt", "_tmp_/x<y>|z*\"", "docs/a\\b.txt", "_tmp_/LPT1.d/x.txt"}) {
+           t[name].bytes = "x";
+         }
+       },
+       {{"_tmp_/what?.txt", "holds the character '?'"},
+        {"_tmp_/a:b.txt", "holds the character ':'"},
+        {"_tmp_/notes.txt.", "ends with a full stop, which Windows drops"},
+        {"_tmp_/end ", "ends with a blank"},
+        {"_tmp_/tab\t.txt", "holds a control character"},
+        {"_tmp_/x<y>|z*\"", "holds the character '<'"},
+        {"docs/a\\b.txt", "holds the character '\\'"},
+        {"_tmp_/LPT1.d/x.txt", "its folder \"LPT1.d\" uses the name of the Windows device LPT1"}}},
+      {"two names that differ only in letter case", "windows-x64",
+       [](PackageTree& t) { t["_tmp_/d1.TXT"].bytes = "other"; },
+       {{"_tmp_/d1.TXT", "differs from \"_tmp_/D1.txt\" only in letter case"}}},
+      {"the same names in a Linux package", "linux",
+       [](PackageTree& t) {
+         for (const char* name : {"_tmp_/CON.bat", "_tmp_/what?.txt", "_tmp_/notes.txt.", "_tmp_/d1.TXT"}) {
+           t[name].bytes = "x";
+         }
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
