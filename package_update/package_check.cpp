@@ -12,6 +12,7 @@
 #include "box_update/util/text_lines.h"
 #include "box_update/logic/unit1.h"
 #include "package_update/binary_kind.h"
+#include "package_update/exports.h"
 #include "package_update/windows_names.h"
 
 namespace package {
@@ -68,15 +69,34 @@ class Checker {
                                      (windows_ ? "Windows" : "Linux") + " library");
       return;
     }
+    bool loadable = true;
     for (const std::string& program :
          {std::string(names_.box_update), InTmp(names_.flash_loader), InTmp(names_.flash_loader_basic)}) {
       const PackageFile* file = Find(program);
       if (!file) continue;
       const BinaryKind kind = IdentifyBinary(file->bytes);
       if (kind != library_kind) {
+        loadable = false;
         Add(InTmp(names_.library), "is " + Describe(library_kind) + ", but " + program + " is " +
                                        Describe(kind) + ": the program cannot load it");
       }
+    }
+    if (loadable) Exports(InTmp(names_.library), library->bytes);
+  }
+
+  // A library the programs can load still fails them when a function they
+  // bind by name is not among its exports.
+  void Exports(const std::string& path, const std::string& bytes) {
+    const auto exported = ExportedFunctions(bytes);
+    std::string missing;
+    for (const char* function : kHidFunctions) {
+      if (!exported || !exported->count(function)) missing += (missing.empty() ? "" : ", ") + std::string(function);
+    }
+    if (!exported) {
+      Add(path, "has a table of exported functions that cannot be read (damaged or cut short): " + missing +
+                    " cannot be bound");
+    } else if (!missing.empty()) {
+      Add(path, "does not export " + missing + ", which box_update and the loaders bind by name");
     }
   }
 

@@ -6,6 +6,7 @@
 #include "box_update/util/text_lines.h"
 #include "package_update/binary_kind.h"
 #include "package_update/package_check.h"
+#include "tests/fakes/library_images.h"
 #include "tests/package_update/package_fixture.h"
 
 namespace {
@@ -169,6 +170,26 @@ TEST_F(PackageCheck, EveryProblemIsNamedWithItsFile) {
         {"_tmp_/HIDcontrol.dll", "flash_loader_basic.exe"}}},
       {"x64 loader in an x86 package", "windows-x86", set("_tmp_/flash_loader.exe", PeFile(package::kPeMachineX64)),
        {{"_tmp_/HIDcontrol.dll", "but _tmp_/flash_loader.exe is a 64-bit Windows (x64) file"}}},
+      {"a library without two of the functions", "linux",
+       set("_tmp_/libHIDcontrol.so", testing_support::ElfLibrary(64, {"HIDscanForDevices", "HIDreadDeviceEx"})),
+       {{"_tmp_/libHIDcontrol.so", "does not export HIDreadDevice, HIDwriteDevice, which box_update and the loaders"}}},
+      {"a 32-bit library of a 32-bit package without any", "linux",
+       [](PackageTree& t) {
+         for (const char* program : {"box_update", "_tmp_/flash_loader", "_tmp_/flash_loader_basic"}) {
+           t[program].bytes = ElfFile(32);
+         }
+         t["_tmp_/libHIDcontrol.so"].bytes = testing_support::ElfLibrary(32, {});
+       },
+       {{"_tmp_/libHIDcontrol.so", "does not export HIDscanForDevices, HIDreadDevice, HIDwriteDevice"}}},
+      {"a DLL exporting decorated names only", "windows-x86",
+       set("_tmp_/HIDcontrol.dll", testing_support::PeLibrary(package::kPeMachineX86,
+                                                             {"_HIDscanForDevices@16", "HIDreadDevice", "HIDwriteDevice"})),
+       {{"_tmp_/HIDcontrol.dll", "does not export HIDscanForDevices,"}}},
+      {"a DLL whose headers end after the machine field", "windows-x64", set("_tmp_/HIDcontrol.dll", PeFile(package::kPeMachineX64)),
+       {{"_tmp_/HIDcontrol.dll", "has a table of exported functions that cannot be read"}}},
+      {"a library cut short", "linux",
+       set("_tmp_/libHIDcontrol.so", testing_support::ElfLibrary(64, testing_support::HidFunctions()).substr(0, 200)),
+       {{"_tmp_/libHIDcontrol.so", "cannot be read (damaged or cut short): HIDscanForDevices, HIDreadDevice"}}},
       {"library missing", "linux", erase("_tmp_/libHIDcontrol.so"), {{"_tmp_/libHIDcontrol.so", "missing"}}},
       {"box_update missing", "linux", erase("box_update"), {{"box_update", "missing"}}},
       {"loader missing", "linux", erase("_tmp_/flash_loader"),
