@@ -70,11 +70,24 @@ LoadedPackage FromArchive(const std::vector<ArchiveEntry>& entries) {
 
 LoadedPackage FromFolder(Ports ports, const fs::path& folder) {
   LoadedPackage loaded;
+  std::uint64_t total = 0;
   for (const auto& entry : ports.folders.List(folder)) {
     if (entry.kind == ListedEntry::Kind::Folder) continue;
     if (entry.kind != ListedEntry::Kind::File) {
       loaded.findings.push_back({entry.path, "is a link or special file; a package holds plain files only"});
       continue;
+    }
+    // Sizes are known before reading: nothing too large is read at all.
+    if (entry.size > kSizeLimits.file) {
+      loaded.findings.push_back({entry.path, "has " + Mebibytes(entry.size) + ", more than the " +
+                                                 Mebibytes(kSizeLimits.file) + " a package file may have; not read"});
+      continue;
+    }
+    total += entry.size;
+    if (total > kSizeLimits.package) {
+      loaded.findings.push_back({entry.path, "makes the package larger than the " + Mebibytes(kSizeLimits.package) +
+                                                 " a package may have; it and the files after it are not read"});
+      break;
     }
     auto bytes = ports.files.ReadBytes(folder / entry.path);
     if (!bytes) {
@@ -91,6 +104,11 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 }  // namespace
+
+std::string Mebibytes(std::uint64_t bytes) {
+  const std::uint64_t mib = std::uint64_t{1} << 20;
+  return std::to_string((bytes + mib - 1) / mib) + " MiB";
+}
 
 std::optional<std::string> EntryNameProblem(const std::string& name) {
   if (name.empty()) return std::string("has an empty name");
