@@ -119,6 +119,7 @@ std::vector<ArchiveEntry> LibArchive::Read(const std::filesystem::path& file, st
     if (auto problem = too_large(entry.name, declared)) return refuse(*problem);
     if (entry.kind != ListedEntry::Kind::File) total += declared;
     if (entry.kind == ListedEntry::Kind::File) {
+      entry.bytes.reserve(declared);  // within the limits: no growth by copies
       char buffer[1 << 16];
       for (la_ssize_t got; (got = archive_read_data(a.get(), buffer, sizeof buffer)) != 0;) {
         if (got < 0) return fail("damaged entry \"" + entry.name + "\"");
@@ -127,7 +128,7 @@ std::vector<ArchiveEntry> LibArchive::Read(const std::filesystem::path& file, st
         }
         entry.bytes.append(buffer, static_cast<std::size_t>(got));
       }
-      entry.bytes.shrink_to_fit();  // what the growth left over, up to as much again
+      entry.bytes.shrink_to_fit();  // an entry that declared more than it held
       total += entry.bytes.size();
     }
     entries.push_back(std::move(entry));

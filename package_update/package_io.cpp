@@ -45,10 +45,12 @@ std::string CommonTop(const std::vector<ArchiveEntry>& entries) {
   return top ? *top + "/" : std::string();
 }
 
-LoadedPackage FromArchive(const std::vector<ArchiveEntry>& entries) {
+// Takes the entries' bytes over rather than copying them: a package is held
+// in memory once.
+LoadedPackage FromArchive(std::vector<ArchiveEntry> entries) {
   LoadedPackage loaded;
   const std::string top = CommonTop(entries);
-  for (const auto& entry : entries) {
+  for (auto& entry : entries) {
     if (auto problem = EntryNameProblem(entry.name)) {
       loaded.findings.push_back({entry.name, *problem});
       continue;
@@ -61,7 +63,7 @@ LoadedPackage FromArchive(const std::vector<ArchiveEntry>& entries) {
     std::string name = entry.name;
     while (name.rfind("./", 0) == 0) name.erase(0, 2);
     name.erase(0, top.size());
-    if (!loaded.tree.emplace(name, PackageFile{entry.bytes, entry.executable}).second) {
+    if (!loaded.tree.emplace(name, PackageFile{std::move(entry.bytes), entry.executable}).second) {
       loaded.findings.push_back({entry.name, "appears twice in the archive"});
     }
   }
@@ -151,9 +153,9 @@ LoadedPackage LoadPackage(Ports ports, const fs::path& where, std::string& error
     error = "\"" + where.string() + "\" is neither a package folder nor a .zip, .tar.gz or .tgz archive";
     return {};
   }
-  const auto entries = ports.archives.Read(where, error);
+  auto entries = ports.archives.Read(where, error);
   if (!error.empty()) return {};
-  return FromArchive(entries);
+  return FromArchive(std::move(entries));
 }
 
 }  // namespace package

@@ -54,15 +54,17 @@ class ArchivePort {
   virtual std::vector<ArchiveEntry> Read(const std::filesystem::path& archive, std::string& error) const = 0;
 };
 
-// What a package may hold. A real one holds box_update, two loaders, a
-// library, a few scripts and texts and firmware images of a few MB: some tens
-// of MB in all. The limits sit well above that and far below what an archive
-// bomb declares (gigabytes in one entry), so such an archive is refused
-// before it is unpacked, and checking any package reads at most this much.
+// What a package may hold. The largest real one, box_update and the loaders
+// built with debug information, the library, scripts, texts and images of a
+// few MB, holds about 15 MB in all; the limits leave room for four times
+// that. A package is checked in memory, so the total is also the most any
+// archive costs to check (a few tens of MB, a second or two of unpacking),
+// and an archive bomb, which declares gigabytes, is refused before any of it
+// is unpacked.
 struct SizeLimits {
-  std::uint64_t file = std::uint64_t{64} << 20;      // one file
-  std::uint64_t package = std::uint64_t{256} << 20;  // all files together
-  std::size_t entries = 4096;                        // files and folders
+  std::uint64_t file = std::uint64_t{32} << 20;     // one file
+  std::uint64_t package = std::uint64_t{64} << 20;  // all files together
+  std::size_t entries = 4096;                       // files and folders; a package holds a few dozen
 };
 inline constexpr SizeLimits kSizeLimits{};
 

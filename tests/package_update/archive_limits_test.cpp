@@ -117,9 +117,9 @@ TEST_F(ArchiveLimits, BombsAreRefusedOnTheSizeTheyDeclare) {
   for (const auto& archive : {tar, zip}) {
     SCOPED_TRACE(archive.filename().string());
     EXPECT_THAT(Refusal(archives_, archive),
-                HasSubstr("is refused: \"pkg/_tmp_/fw.v1.bin\" unpacks to more than the 64 MiB a package file may have"));
+                HasSubstr("is refused: \"pkg/_tmp_/fw.v1.bin\" unpacks to more than the 32 MiB a package file may have"));
     EXPECT_EQ(Run({"--check", archive.string()}), 1);
-    EXPECT_THAT(err_, HasSubstr("unpacks to more than the 64 MiB"));
+    EXPECT_THAT(err_, HasSubstr("unpacks to more than the 32 MiB"));
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(ArchiveLimits, AHugeFileInAFolderIsNotRead) {
   std::cout << "[ figures  ] a 3 GiB file in a folder: "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
             << " ms\n";
-  EXPECT_THAT(out_, HasSubstr("_tmp_/box_fw.v108.bin: has 3072 MiB, more than the 64 MiB a package file may have"));
+  EXPECT_THAT(out_, HasSubstr("_tmp_/box_fw.v108.bin: has 3072 MiB, more than the 32 MiB a package file may have"));
 }
 
 }  // namespace
