@@ -1,15 +1,21 @@
 // package_update's readers of outside bytes: the description, the headers of
-// programs and libraries, archive entry names, and the check of a package
-// whose script, instructions, library or manifest are the input.
+// programs and libraries, the export tables of libraries, archive entry
+// names and the names Windows cannot hold, the SHA256SUMS reader, and the
+// check of a package whose script, instructions, library or manifest are the
+// input.
 #include <cstdint>
 #include <string>
 
+#include "checksums/sha256sums.h"
+#include "tests/fakes/library_images.h"
 #include "tests/fakes/work_folder.h"
 #include "package_update/binary_kind.h"
 #include "package_update/description.h"
+#include "package_update/exports.h"
 #include "package_update/package_check.h"
 #include "package_update/package_io.h"
 #include "package_update/update_scripts.h"
+#include "package_update/windows_names.h"
 
 namespace {
 
@@ -30,7 +36,7 @@ package::PackageTree SoundPackage() {
   tree["box_update"] = {Elf(), true};
   tree["_tmp_/flash_loader"] = {Elf(), true};
   tree["_tmp_/flash_loader_basic"] = {Elf(), true};
-  tree["_tmp_/libHIDcontrol.so"] = {Elf(), false};
+  tree["_tmp_/libHIDcontrol.so"] = {testing_support::ElfLibrary(64, testing_support::HidFunctions()), false};
   tree["_tmp_/fw.v108.bin"] = {"image", false};
   tree["_tmp_/D1.txt"] = {"{\\rtf1 Connect the box.\\par}", false};
   tree["_tmp_/D3.txt"] = {"1\r\n2\r\n3\r\n4\r\n5\r\n", false};
@@ -71,6 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       part.clear();
     }
   }
+
+  if (const auto exported = package::ExportedFunctions(input)) {
+    for (const auto& name : *exported) Check(name.size() < size, "an exported name longer than the file");
+  }
+
+  if (!package::WindowsNameProblem(input)) {
+    for (const char c : input) Check(std::string("<>:\"|?*\\").find(c) == std::string::npos, "a name Windows refuses taken");
+  }
+
+  // The manifest reader over the input, the files all of one content.
+  const auto read = [](const std::string& path) -> std::optional<std::string> {
+    if (path.size() % 3 == 0) return std::nullopt;
+    return path;
+  };
+  const auto all = checksums::CheckSums(input, read, checksums::Stop::Never);
+  const auto first = checksums::CheckSums(input, read, checksums::Stop::AtFirst);
+  Check(first.size() <= 1 && first.empty() == all.empty(), "stopping at the first issue lost or added one");
+  if (!first.empty()) Check(first[0] == all[0], "the first issue differs");
+  for (std::size_t i = 1; i < all.size(); ++i) Check(all[i - 1].line < all[i].line, "issues out of line order");
 
   static const package::PackageTree sound = SoundPackage();
   static const bool sound_is_clean = package::CheckPackage(sound).empty();

@@ -73,6 +73,15 @@ chmod -R u+w "$work"
 cp "$programs/box_update" "$work/box_update"
 cp "$programs/flash_loader" "$programs/flash_loader_basic" "$work/_tmp_/"
 [ -f "$work/_tmp_/libHIDcontrol.so" ] || cp "$programs/usb/libHIDcontrol.so" "$work/_tmp_/"
+# box_update checks the files SHA256SUMS lists before an update: the
+# installed programs, put in after the package's check, are listed with their
+# own sums.
+if [ -f "$work/SHA256SUMS" ]; then
+  (cd "$work" &&
+   { grep -vE ' [ *](box_update|_tmp_/flash_loader|_tmp_/flash_loader_basic)$' SHA256SUMS || true
+     sha256sum box_update _tmp_/flash_loader _tmp_/flash_loader_basic; } > SHA256SUMS.new &&
+   mv SHA256SUMS.new SHA256SUMS)
+fi
 
 if [ -n "$prepare_only" ]; then
   printf '%s\n' "$work"

@@ -3,7 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace package {
@@ -76,11 +78,30 @@ std::vector<ArchiveEntry> LibArchive::Read(const std::filesystem::path& file, st
     error = "Cannot read \"" + file.string() + "\": " + what + (text ? std::string(": ") + text : "");
     return std::vector<ArchiveEntry>{};
   };
+  const auto refuse = [&](const std::string& why) {
+    error = "\"" + file.string() + "\" is refused: " + why;
+    return std::vector<ArchiveEntry>{};
+  };
   if (archive_read_open_filename(a.get(), file.c_str(), 1 << 16) != ARCHIVE_OK) return fail("not an archive");
-  std::size_t total = 0;
+  // Sizes are refused as soon as they are known: declared in the entry's
+  // header (tar, and zip's central directory), or counted while unpacking when
+  // an entry declares none; so a bomb costs no more than the limits.
+  std::uint64_t total = 0;
+  const auto too_large = [&](const std::string& name, std::uint64_t size) -> std::optional<std::string> {
+    if (size > limits_.file) {
+      return "\"" + name + "\" unpacks to more than the " + Mebibytes(limits_.file) + " a package file may have";
+    }
+    if (total + size > limits_.package) {
+      return "it unpacks to more than the " + Mebibytes(limits_.package) + " a package may have";
+    }
+    return std::nullopt;
+  };
   archive_entry* e = nullptr;
   for (int status; (status = archive_read_next_header(a.get(), &e)) != ARCHIVE_EOF;) {
     if (status < ARCHIVE_WARN) return fail("damaged");
+    if (entries.size() >= limits_.entries) {
+      return refuse("it holds more than " + std::to_string(limits_.entries) + " entries; a package holds a few dozen");
+    }
     ArchiveEntry entry;
     const char* name = archive_entry_pathname(e);
     entry.name = name ? name : "";
@@ -91,14 +112,24 @@ std::vector<ArchiveEntry> LibArchive::Read(const std::filesystem::path& file, st
                                     : ListedEntry::Kind::Other;
     if (archive_entry_hardlink(e)) entry.kind = ListedEntry::Kind::Link;
     entry.executable = (archive_entry_perm(e) & 0100) != 0;
+    // Any entry: the data of one that is not read is still unpacked to skip it.
+    const auto declared = archive_entry_size_is_set(e)
+                              ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(e), 0))
+                              : 0;
+    if (auto problem = too_large(entry.name, declared)) return refuse(*problem);
+    if (entry.kind != ListedEntry::Kind::File) total += declared;
     if (entry.kind == ListedEntry::Kind::File) {
+      entry.bytes.reserve(declared);  // within the limits: no growth by copies
       char buffer[1 << 16];
       for (la_ssize_t got; (got = archive_read_data(a.get(), buffer, sizeof buffer)) != 0;) {
         if (got < 0) return fail("damaged entry \"" + entry.name + "\"");
-        total += static_cast<std::size_t>(got);
-        if (total > kArchiveLimit) return fail("it unpacks to more than 1 GiB");
+        if (auto problem = too_large(entry.name, entry.bytes.size() + static_cast<std::uint64_t>(got))) {
+          return refuse(*problem);
+        }
         entry.bytes.append(buffer, static_cast<std::size_t>(got));
       }
+      entry.bytes.shrink_to_fit();  // an entry that declared more than it held
+      total += entry.bytes.size();
     }
     entries.push_back(std::move(entry));
   }

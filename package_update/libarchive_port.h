@@ -8,9 +8,13 @@ namespace package {
 
 class LibArchive final : public ArchivePort {
  public:
+  explicit LibArchive(SizeLimits limits = kSizeLimits) : limits_(limits) {}
   void Write(const std::filesystem::path& archive, ArchiveFormat format,
              const std::vector<ArchiveEntry>& entries) override;
   std::vector<ArchiveEntry> Read(const std::filesystem::path& archive, std::string& error) const override;
+
+ private:
+  SizeLimits limits_;
 };
 
 }  // namespace package

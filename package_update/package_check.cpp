@@ -7,10 +7,13 @@
 #include <set>
 
 #include "box_update/rtf/rtf_reader.h"
+#include "checksums/sha256.h"
+#include "checksums/sha256sums.h"
 #include "box_update/util/text_lines.h"
 #include "box_update/logic/unit1.h"
 #include "package_update/binary_kind.h"
-#include "package_update/sha256.h"
+#include "package_update/exports.h"
+#include "package_update/windows_names.h"
 
 namespace package {
 namespace {
@@ -30,6 +33,7 @@ class Checker {
 
   std::vector<Finding> Run() {
     Programs();
+    if (windows_) WindowsNames();
     Scripts();
     Texts();
     Manifest();
@@ -65,15 +69,46 @@ class Checker {
                                      (windows_ ? "Windows" : "Linux") + " library");
       return;
     }
+    bool loadable = true;
     for (const std::string& program :
          {std::string(names_.box_update), InTmp(names_.flash_loader), InTmp(names_.flash_loader_basic)}) {
       const PackageFile* file = Find(program);
       if (!file) continue;
       const BinaryKind kind = IdentifyBinary(file->bytes);
       if (kind != library_kind) {
+        loadable = false;
         Add(InTmp(names_.library), "is " + Describe(library_kind) + ", but " + program + " is " +
                                        Describe(kind) + ": the program cannot load it");
       }
+    }
+    if (loadable) Exports(InTmp(names_.library), library->bytes);
+  }
+
+  // A library the programs can load still fails them when a function they
+  // bind by name is not among its exports.
+  void Exports(const std::string& path, const std::string& bytes) {
+    const auto exported = ExportedFunctions(bytes);
+    std::string missing;
+    for (const char* function : kHidFunctions) {
+      if (!exported || !exported->count(function)) missing += (missing.empty() ? "" : ", ") + std::string(function);
+    }
+    if (!exported) {
+      Add(path, "has a table of exported functions that cannot be read (damaged or cut short): " + missing +
+                    " cannot be bound");
+    } else if (!missing.empty()) {
+      Add(path, "does not export " + missing + ", which box_update and the loaders bind by name");
+    }
+  }
+
+  void WindowsNames() {
+    std::vector<std::string> paths;
+    for (const auto& [path, file] : tree_) {
+      if (auto problem = WindowsNameProblem(path)) Add(path, *problem);
+      paths.push_back(path);
+    }
+    for (const auto& collision : CaseCollisions(paths)) {
+      Add(collision.second, "differs from \"" + collision.first +
+                                "\" only in letter case: Windows keeps one file for both names");
     }
   }
 
@@ -264,29 +299,18 @@ class Checker {
       Add(kManifest, "missing: nothing shows that the files are the ones the publisher packed");
       return;
     }
-    const auto lines = box_update::SplitLines(it->second.bytes);
-    std::map<std::string, std::string> listed;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      const bool hex = line.size() > 66 && std::all_of(line.begin(), line.begin() + 64, [](char c) {
-                         return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
-                       });
-      if (!hex || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
-        Add(kManifest, "line " + std::to_string(i + 1) + " is no \"SHA256  file\" line");
-        continue;
-      }
-      listed[line.substr(66)] = line.substr(0, 64);
-    }
-    for (const auto& [path, sum] : listed) {
+    const auto read = [this](const std::string& path) -> std::optional<std::string> {
       const auto file = tree_.find(path);
-      if (file == tree_.end()) {
-        Add(path, "is listed in " + std::string(kManifest) + " but not in the package");
-      } else if (Sha256Hex(file->second.bytes) != sum) {
-        Add(path, "does not match its SHA-256 sum in " + std::string(kManifest) + " (changed or damaged)");
-      }
+      if (file == tree_.end()) return std::nullopt;
+      return file->second.bytes;
+    };
+    for (const auto& issue : checksums::CheckSums(it->second.bytes, read, checksums::Stop::Never)) {
+      Add(issue.path.empty() ? kManifest : issue.path, checksums::Describe(issue));
     }
+    const auto listed = checksums::ListedPaths(it->second.bytes);
+    const std::set<std::string> listed_set(listed.begin(), listed.end());
     for (const auto& [path, file] : tree_) {
-      if (path != kManifest && !listed.count(path)) Add(path, "is not listed in " + std::string(kManifest));
+      if (path != kManifest && !listed_set.count(path)) Add(path, "is not listed in " + std::string(kManifest));
     }
   }
 
@@ -304,7 +328,7 @@ std::vector<Finding> CheckPackage(const PackageTree& tree) { return Checker(tree
 std::string ManifestText(const PackageTree& tree) {
   std::string text;
   for (const auto& [path, file] : tree) {
-    if (path != kManifest) text += Sha256Hex(file.bytes) + "  " + path + "\n";
+    if (path != kManifest) text += checksums::SumsLine(checksums::Sha256Hex(file.bytes), path);
   }
   return text;
 }

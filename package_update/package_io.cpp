@@ -45,10 +45,12 @@ std::string CommonTop(const std::vector<ArchiveEntry>& entries) {
   return top ? *top + "/" : std::string();
 }
 
-LoadedPackage FromArchive(const std::vector<ArchiveEntry>& entries) {
+// Takes the entries' bytes over rather than copying them: a package is held
+// in memory once.
+LoadedPackage FromArchive(std::vector<ArchiveEntry> entries) {
   LoadedPackage loaded;
   const std::string top = CommonTop(entries);
-  for (const auto& entry : entries) {
+  for (auto& entry : entries) {
     if (auto problem = EntryNameProblem(entry.name)) {
       loaded.findings.push_back({entry.name, *problem});
       continue;
@@ -61,7 +63,7 @@ LoadedPackage FromArchive(const std::vector<ArchiveEntry>& entries) {
     std::string name = entry.name;
     while (name.rfind("./", 0) == 0) name.erase(0, 2);
     name.erase(0, top.size());
-    if (!loaded.tree.emplace(name, PackageFile{entry.bytes, entry.executable}).second) {
+    if (!loaded.tree.emplace(name, PackageFile{std::move(entry.bytes), entry.executable}).second) {
       loaded.findings.push_back({entry.name, "appears twice in the archive"});
     }
   }
@@ -70,11 +72,24 @@ LoadedPackage FromArchive(const std::vector<ArchiveEntry>& entries) {
 
 LoadedPackage FromFolder(Ports ports, const fs::path& folder) {
   LoadedPackage loaded;
+  std::uint64_t total = 0;
   for (const auto& entry : ports.folders.List(folder)) {
     if (entry.kind == ListedEntry::Kind::Folder) continue;
     if (entry.kind != ListedEntry::Kind::File) {
       loaded.findings.push_back({entry.path, "is a link or special file; a package holds plain files only"});
       continue;
+    }
+    // Sizes are known before reading: nothing too large is read at all.
+    if (entry.size > kSizeLimits.file) {
+      loaded.findings.push_back({entry.path, "has " + Mebibytes(entry.size) + ", more than the " +
+                                                 Mebibytes(kSizeLimits.file) + " a package file may have; not read"});
+      continue;
+    }
+    total += entry.size;
+    if (total > kSizeLimits.package) {
+      loaded.findings.push_back({entry.path, "makes the package larger than the " + Mebibytes(kSizeLimits.package) +
+                                                 " a package may have; it and the files after it are not read"});
+      break;
     }
     auto bytes = ports.files.ReadBytes(folder / entry.path);
     if (!bytes) {
@@ -91,6 +106,11 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 }  // namespace
+
+std::string Mebibytes(std::uint64_t bytes) {
+  const std::uint64_t mib = std::uint64_t{1} << 20;
+  return std::to_string((bytes + mib - 1) / mib) + " MiB";
+}
 
 std::optional<std::string> EntryNameProblem(const std::string& name) {
   if (name.empty()) return std::string("has an empty name");
@@ -133,9 +153,9 @@ LoadedPackage LoadPackage(Ports ports, const fs::path& where, std::string& error
     error = "\"" + where.string() + "\" is neither a package folder nor a .zip, .tar.gz or .tgz archive";
     return {};
   }
-  const auto entries = ports.archives.Read(where, error);
+  auto entries = ports.archives.Read(where, error);
   if (!error.empty()) return {};
-  return FromArchive(entries);
+  return FromArchive(std::move(entries));
 }
 
 }  // namespace package

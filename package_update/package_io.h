@@ -2,7 +2,9 @@
 // decides which names are safe; the ports only touch disks and archives.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct ListedEntry {
   std::string path;  // relative to the listed folder, '/' between folders
   enum class Kind { File, Folder, Link, Other } kind = Kind::File;
   bool executable = false;
+  std::uint64_t size = 0;  // of a file
 };
 
 class FolderPort {
@@ -46,12 +49,27 @@ class ArchivePort {
   // Throws std::runtime_error on failure.
   virtual void Write(const std::filesystem::path& archive, ArchiveFormat format,
                      const std::vector<ArchiveEntry>& entries) = 0;
-  // Every entry, or an error text; refuses archives that unpack to more than
-  // kArchiveLimit bytes.
+  // Every entry, or an error text; refuses archives beyond the size limits
+  // below, on the size an entry declares before any of it is unpacked.
   virtual std::vector<ArchiveEntry> Read(const std::filesystem::path& archive, std::string& error) const = 0;
 };
 
-inline constexpr std::size_t kArchiveLimit = std::size_t{1} << 30;
+// What a package may hold. The largest real one, box_update and the loaders
+// built with debug information, the library, scripts, texts and images of a
+// few MB, holds about 15 MB in all; the limits leave room for four times
+// that. A package is checked in memory, so the total is also the most any
+// archive costs to check (a few tens of MB, a second or two of unpacking),
+// and an archive bomb, which declares gigabytes, is refused before any of it
+// is unpacked.
+struct SizeLimits {
+  std::uint64_t file = std::uint64_t{32} << 20;     // one file
+  std::uint64_t package = std::uint64_t{64} << 20;  // all files together
+  std::size_t entries = 4096;                       // files and folders; a package holds a few dozen
+};
+inline constexpr SizeLimits kSizeLimits{};
+
+// "64 MiB", for messages.
+std::string Mebibytes(std::uint64_t bytes);
 
 struct Ports {
   box_update::FileSystem& files;

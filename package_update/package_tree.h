@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "checksums/sha256sums.h"
+
 namespace package {
 
 struct PackageFile {
@@ -16,7 +18,7 @@ using PackageTree = std::map<std::string, PackageFile>;
 
 // The names a package holds, fixed by box_update and the loaders.
 inline constexpr const char* kTmp = "_tmp_";
-inline constexpr const char* kManifest = "SHA256SUMS";
+inline constexpr const char* kManifest = checksums::kSumsFile;
 inline constexpr const char* kSecondImage = "v_107_5_enc.bin";
 inline constexpr const char* kD1 = "D1.txt";
 inline constexpr const char* kD3 = "D3.txt";

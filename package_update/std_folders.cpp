@@ -40,6 +40,7 @@ std::vector<ListedEntry> StdFolders::List(const fs::path& folder) const {
     else if (fs::is_regular_file(status)) entry.kind = ListedEntry::Kind::File;
     else entry.kind = ListedEntry::Kind::Other;
     entry.executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (entry.kind == ListedEntry::Kind::File) entry.size = it->file_size(error);
     entries.push_back(std::move(entry));
   }
   if (error) throw std::runtime_error("Cannot list \"" + folder.string() + "\": " + error.message());

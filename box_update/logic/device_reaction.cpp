@@ -2,6 +2,8 @@
 // and _CheckHid.log, the choice of update script and its run.
 #include "box_update/logic/unit1.h"
 
+#include "box_update/logic/package_sums.h"
+
 namespace box_update {
 namespace {
 
@@ -84,6 +86,12 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
       if (ports_.view.IsChecked(Control::RadBut_V_2)) Bat_Armed = "2" + Bat_Armed;
       if (!ports_.files.IsFile(Bat_Armed)) {
         ports_.view.ShowMessage("Not Exists File \"" + Bat_Armed + "\"");
+        Bat_Armed.clear();
+        Run_Flag = false;
+        return;
+      }
+      if (const auto damage = DamagedPackage(ports_.files, Dir_Start)) {
+        ports_.view.ShowError(*damage);
         Bat_Armed.clear();
         Run_Flag = false;
         return;

@@ -42,6 +42,7 @@ case $work in "$scratch/data/box_update/demo_update."*) ;; *) fail "launcher cop
 cmp -s "$work/box_update" "$installed/usr/lib/box_update/box_update" || fail "the copy does not run the installed box_update"
 [ -f "$work/_tmp_/_load_2_tmp.bat" ] && [ -w "$work/_tmp_" ] || fail "the copy is not a writable package folder"
 cmp -s "$work/_tmp_/libHIDcontrol.so" "$build/bin/libHIDcontrol.so" || fail "the package's own HID library was replaced"
+(cd "$work" && sha256sum --quiet -c SHA256SUMS) || fail "the copy's SHA256SUMS does not match its files: box_update refuses it"
 echo "tampered" >> "$scratch/out/demo_update/_tmp_/D3.txt"
 if XDG_DATA_HOME=$scratch/data "$installed/usr/bin/box-update" --prepare "$scratch/out/demo_update" 2>/dev/null; then
   fail "the launcher took a package that fails its check"

@@ -6,6 +6,7 @@
 #include "box_update/util/text_lines.h"
 #include "package_update/binary_kind.h"
 #include "package_update/package_check.h"
+#include "tests/fakes/library_images.h"
 #include "tests/package_update/package_fixture.h"
 
 namespace {
@@ -169,6 +170,26 @@ TEST_F(PackageCheck, EveryProblemIsNamedWithItsFile) {
         {"_tmp_/HIDcontrol.dll", "flash_loader_basic.exe"}}},
       {"x64 loader in an x86 package", "windows-x86", set("_tmp_/flash_loader.exe", PeFile(package::kPeMachineX64)),
        {{"_tmp_/HIDcontrol.dll", "but _tmp_/flash_loader.exe is a 64-bit Windows (x64) file"}}},
+      {"a library without two of the functions", "linux",
+       set("_tmp_/libHIDcontrol.so", testing_support::ElfLibrary(64, {"HIDscanForDevices", "HIDreadDeviceEx"})),
+       {{"_tmp_/libHIDcontrol.so", "does not export HIDreadDevice, HIDwriteDevice, which box_update and the loaders"}}},
+      {"a 32-bit library of a 32-bit package without any", "linux",
+       [](PackageTree& t) {
+         for (const char* program : {"box_update", "_tmp_/flash_loader", "_tmp_/flash_loader_basic"}) {
+           t[program].bytes = ElfFile(32);
+         }
+         t["_tmp_/libHIDcontrol.so"].bytes = testing_support::ElfLibrary(32, {});
+       },
+       {{"_tmp_/libHIDcontrol.so", "does not export HIDscanForDevices, HIDreadDevice, HIDwriteDevice"}}},
+      {"a DLL exporting decorated names only", "windows-x86",
+       set("_tmp_/HIDcontrol.dll", testing_support::PeLibrary(package::kPeMachineX86,
+                                                             {"_HIDscanForDevices@16", "HIDreadDevice", "HIDwriteDevice"})),
+       {{"_tmp_/HIDcontrol.dll", "does not export HIDscanForDevices,"}}},
+      {"a DLL whose headers end after the machine field", "windows-x64", set("_tmp_/HIDcontrol.dll", PeFile(package::kPeMachineX64)),
+       {{"_tmp_/HIDcontrol.dll", "has a table of exported functions that cannot be read"}}},
+      {"a library cut short", "linux",
+       set("_tmp_/libHIDcontrol.so", testing_support::ElfLibrary(64, testing_support::HidFunctions()).substr(0, 200)),
+       {{"_tmp_/libHIDcontrol.so", "cannot be read (damaged or cut short): HIDscanForDevices, HIDreadDevice"}}},
       {"library missing", "linux", erase("_tmp_/libHIDcontrol.so"), {{"_tmp_/libHIDcontrol.so", "missing"}}},
       {"box_update missing", "linux", erase("box_update"), {{"box_update", "missing"}}},
       {"loader missing", "linux", erase("_tmp_/flash_loader"),
@@ -196,6 +217,59 @@ TEST_F(PackageCheck, EveryProblemIsNamedWithItsFile) {
       {"manifest line damaged", "linux", [](PackageTree& t) { t["SHA256SUMS"].bytes.insert(0, "not a sum\n"); },
        {{"SHA256SUMS", "line 1 is no \"SHA256  file\" line"}}, false},
       {"manifest missing", "linux", erase("SHA256SUMS"), {{"SHA256SUMS", "missing"}}, false},
+      {"a file listed twice, the first time with a wrong sum", "linux",
+       [](PackageTree& t) {
+         const std::string image = "_tmp_/box_fw.v108.bin";
+         t["SHA256SUMS"].bytes.insert(0, std::string(64, '0') + "  " + image + "\n");
+       },
+       {{"_tmp_/box_fw.v108.bin", "does not match its SHA-256 sum"},
+        {"_tmp_/box_fw.v108.bin", "is listed twice in SHA256SUMS"}}, false},
+      {"a file listed twice with its right sum", "linux",
+       [](PackageTree& t) {
+         const auto& sums = t["SHA256SUMS"].bytes;
+         const auto line = sums.find("  _tmp_/D1.txt\n") - 64;
+         t["SHA256SUMS"].bytes += sums.substr(line, sums.find('\n', line) + 1 - line);
+       },
+       {{"_tmp_/D1.txt", "is listed twice in SHA256SUMS"}}, false},
+      // Names Windows cannot hold, or that collide there, in a Windows package;
+      // the same names are fine on Linux.
+      {"Windows device names", "windows-x64",
+       [](PackageTree& t) {
+         for (const char* name : {"_tmp_/CON.bat", "_tmp_/aux.txt", "_tmp_/LPT1", "_tmp_/com9.tar.gz",
+                                  "_tmp_/Nul .txt"}) {
+           t[name].bytes = "x";
+         }
+       },
+       {{"_tmp_/CON.bat", "uses the name of the Windows device CON"},
+        {"_tmp_/aux.txt", "the Windows device AUX"},
+        {"_tmp_/LPT1", "the Windows device LPT1"},
+        {"_tmp_/com9.tar.gz", "the Windows device COM9"},
+        {"_tmp_/Nul .txt", "the Windows device NUL"}}},
+      {"characters Windows refuses and names it cuts", "windows-x86",
+       [](PackageTree& t) {
+         for (const char* name : {"_tmp_/what?.txt", "_tmp_/a:b.txt", "_tmp_/notes.txt.", "_tmp_/end ",
+                                  "_tmp_/tab\t.txt", "_tmp_/x<y>|z*\"", "docs/a\\b.txt", "_tmp_/LPT1.d/x.txt"}) {
+           t[name].bytes = "x";
+         }
+       },
+       {{"_tmp_/what?.txt", "holds the character '?'"},
+        {"_tmp_/a:b.txt", "holds the character ':'"},
+        {"_tmp_/notes.txt.", "ends with a full stop, which Windows drops"},
+        {"_tmp_/end ", "ends with a blank"},
+        {"_tmp_/tab\t.txt", "holds a control character"},
+        {"_tmp_/x<y>|z*\"", "holds the character '<'"},
+        {"docs/a\\b.txt", "holds the character '\\'"},
+        {"_tmp_/LPT1.d/x.txt", "its folder \"LPT1.d\" uses the name of the Windows device LPT1"}}},
+      {"two names that differ only in letter case", "windows-x64",
+       [](PackageTree& t) { t["_tmp_/d1.TXT"].bytes = "other"; },
+       {{"_tmp_/d1.TXT", "differs from \"_tmp_/D1.txt\" only in letter case"}}},
+      {"the same names in a Linux package", "linux",
+       [](PackageTree& t) {
+         for (const char* name : {"_tmp_/CON.bat", "_tmp_/what?.txt", "_tmp_/notes.txt.", "_tmp_/d1.TXT"}) {
+           t[name].bytes = "x";
+         }
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);

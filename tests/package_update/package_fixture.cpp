@@ -4,9 +4,13 @@
 
 #include "package_update/binary_kind.h"
 #include "package_update/command.h"
+#include "tests/fakes/library_images.h"
 
 namespace package_test {
 namespace fs = std::filesystem;
+using testing_support::ElfLibrary;
+using testing_support::HidFunctions;
+using testing_support::PeLibrary;
 using testing_support::WriteFile;
 
 std::string PeFile(std::uint16_t machine) {
@@ -37,9 +41,9 @@ void PackageFixture::Stage() {
     std::string program;
     std::string library;
   } targets[] = {
-      {"linux", ElfFile(64), ElfFile(64)},
-      {"windows-x64", PeFile(package::kPeMachineX64), PeFile(package::kPeMachineX64)},
-      {"windows-x86", PeFile(package::kPeMachineX86), PeFile(package::kPeMachineX86)},
+      {"linux", ElfFile(64), ElfLibrary(64, HidFunctions())},
+      {"windows-x64", PeFile(package::kPeMachineX64), PeLibrary(package::kPeMachineX64, HidFunctions())},
+      {"windows-x86", PeFile(package::kPeMachineX86), PeLibrary(package::kPeMachineX86, HidFunctions())},
   };
   for (const auto& t : targets) {
     const bool windows = std::string(t.target) != "linux";

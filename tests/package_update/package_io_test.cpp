@@ -129,4 +129,25 @@ TEST_F(PackageCommand, LinksInAFolderAreRefused) {
   EXPECT_THAT(out_, HasSubstr("_tmp_/D1.txt: is a link or special file"));
 }
 
+// Names a Windows package cannot hold are named, in a folder and in an archive.
+TEST_F(PackageCommand, WindowsNamesAreRefusedInFoldersAndArchives) {
+  WriteFile(root_ / "src/update.txt", DescriptionText("windows-x64"));
+  ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs("windows-x64").string(), "--out",
+                 (root_ / "out").string()}), 0) << err_;
+  const fs::path folder = root_ / "out/fw_pkg";
+  WriteFile(folder / "_tmp_/CON.bat", "x");
+  WriteFile(folder / "_tmp_/d1.TXT", "x");
+  EXPECT_EQ(Run({"--check", folder.string()}), 1);
+  EXPECT_THAT(out_, HasSubstr("_tmp_/CON.bat: uses the name of the Windows device CON"));
+  EXPECT_THAT(out_, HasSubstr("_tmp_/d1.TXT: differs from \"_tmp_/D1.txt\" only in letter case"));
+
+  std::string error;
+  const auto loaded = package::LoadPackage({files_, folders_, archives_}, folder, error);
+  const fs::path archive = root_ / "out/named.zip";
+  archives_.Write(archive, package::ArchiveFormat::Zip, package::ArchiveEntries(loaded.tree, "fw_pkg"));
+  EXPECT_EQ(Run({"--check", archive.string()}), 1);
+  EXPECT_THAT(out_, HasSubstr("_tmp_/CON.bat: uses the name of the Windows device CON"));
+  EXPECT_THAT(out_, HasSubstr("_tmp_/d1.TXT: differs from \"_tmp_/D1.txt\" only in letter case"));
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-namespace package {
+namespace checksums {
 
 std::string Sha256Hex(std::string_view bytes);
 
-}  // namespace package
+}  // namespace checksums

@@ -1,9 +1,9 @@
-#include "package_update/sha256.h"
+#include "checksums/sha256.h"
 
 #include <array>
 #include <cstdint>
 
-namespace package {
+namespace checksums {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kRound = {
@@ -69,4 +69,4 @@ std::string Sha256Hex(std::string_view bytes) {
   return hex;
 }
 
-}  // namespace package
+}  // namespace checksums
