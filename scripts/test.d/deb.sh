@@ -46,6 +46,26 @@ echo "tampered" >> "$scratch/out/demo_update/_tmp_/D3.txt"
 if XDG_DATA_HOME=$scratch/data "$installed/usr/bin/box-update" --prepare "$scratch/out/demo_update" 2>/dev/null; then
   fail "the launcher took a package that fails its check"
 fi
+
+# A Linux package without its own HID library: a plain check refuses it (its
+# own box_update could not run), the launcher takes it and gives the copy the
+# installed library.
+bare=$scratch/bare/demo_update
+mkdir -p "$scratch/bare"
+cp -R "$scratch/out/demo_update" "$bare"
+rm "$bare/_tmp_/libHIDcontrol.so"
+(cd "$bare" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > SHA256SUMS)
+if "$installed/usr/bin/package_update" --check "$bare" >/dev/null; then
+  fail "a plain check took a package without its HID library"
+fi
+noted=$("$installed/usr/bin/package_update" --check --installed-library "$bare") ||
+  fail "the check with --installed-library refused a package without its HID library: $noted"
+grep -q "the installed HID library goes in" <<<"$noted" || fail "the check does not say the installed library goes in"
+work=$(XDG_DATA_HOME=$scratch/data "$installed/usr/bin/box-update" --prepare "$bare") ||
+  fail "the launcher refused a package without its HID library"
+cmp -s "$work/_tmp_/libHIDcontrol.so" "$installed/usr/lib/box_update/usb/libHIDcontrol.so" ||
+  fail "the copy of a package without a HID library did not get the installed one"
+
 after=$(cd "$installed" && find . -printf '%p %s %T@\n' | sort)
 [ "$before" = "$after" ] || fail "something was written into the installed tree"
 
