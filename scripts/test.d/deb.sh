@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Linux installation stage of the test command: CPack makes the .deb from the
-# normal build, its contents are listed, and the launcher of the desktop entry
+# normal build (the programs stripped, their debug symbols in a -dbgsym
+# package), its contents are listed, lintian judges it (any error fails the
+# stage; warnings and notes are shown), and the launcher of the desktop entry
 # is tried from the unpacked .deb on a package that package_update built: it
 # works in a writable copy and writes nothing into the installed tree.
 set -euo pipefail
@@ -10,7 +12,7 @@ build=$root/build/normal
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target box_update flash_loader flash_loader_basic \
-  hidcontrol_hidapi hidcontrol_virtual package_update
+  hidcontrol_hidapi hidcontrol_virtual package_update box_update_docs
 rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/deb/*.deb)
@@ -27,9 +29,16 @@ listing=$(dpkg-deb -c "$deb")
 for wanted in ./usr/bin/box-update ./usr/bin/package_update ./usr/lib/box_update/box_update \
     ./usr/lib/box_update/flash_loader ./usr/lib/box_update/flash_loader_basic \
     ./usr/lib/box_update/usb/libHIDcontrol.so ./usr/lib/udev/rules.d/70-control-box.rules \
-    ./usr/share/applications/box-update.desktop ./usr/share/icons/hicolor/scalable/apps/box-update.svg; do
+    ./usr/share/applications/box-update.desktop ./usr/share/icons/hicolor/scalable/apps/box-update.svg \
+    ./usr/share/man/man1/box-update.1.gz ./usr/share/man/man1/package_update.1.gz \
+    ./usr/share/doc/box-update/copyright ./usr/share/doc/box-update/changelog.Debian.gz; do
   grep -q " $wanted\$" <<<"$listing" || fail "the .deb lacks $wanted"
 done
+ls "$build"/deb/box-update-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no -dbgsym package beside the .deb"
+
+# Debian's own judge of the package: errors fail the stage.
+echo "-- lintian"
+lintian --fail-on error --display-info --pedantic --tag-display-limit 0 "$deb" || fail "lintian finds errors in the .deb"
 
 # The launcher, from the unpacked .deb, on the demo's package.
 installed=$scratch/root
