@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Linux installation stage of the test command: CPack makes the .deb from the
-# normal build (the programs stripped, their debug symbols in a -dbgsym
-# package), its contents are listed, lintian judges it (any error fails the
+# normal build (the programs stripped, their debug symbols beside it in
+# deb/debug/), its contents are listed, lintian judges it (any error fails the
 # stage; warnings and notes are shown), and the launcher of the desktop entry
 # is tried from the unpacked .deb on a package that package_update built: it
 # works in a writable copy and writes nothing into the installed tree.
@@ -34,15 +34,23 @@ for wanted in ./usr/bin/box-update ./usr/bin/package_update ./usr/lib/box_update
     ./usr/share/doc/box-update/copyright ./usr/share/doc/box-update/changelog.Debian.gz; do
   grep -q " $wanted\$" <<<"$listing" || fail "the .deb lacks $wanted"
 done
-ls "$build"/deb/box-update-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no -dbgsym package beside the .deb"
 
 # Debian's own judge of the package: errors fail the stage.
 echo "-- lintian"
 lintian --fail-on error --display-info --pedantic --tag-display-limit 0 "$deb" || fail "lintian finds errors in the .deb"
 
-# The launcher, from the unpacked .deb, on the demo's package.
 installed=$scratch/root
 dpkg-deb -x "$deb" "$installed"
+
+# Each program and library of the .deb has its debug symbols beside the .deb,
+# under its build ID.
+while IFS= read -r elf; do
+  id=$(readelf -n "$elf" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+  symbols=$build/deb/debug/.build-id/${id:0:2}/${id:2}.debug
+  readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info' || fail "no debug symbols for ${elf#"$installed"} (build ID ${id:-none})"
+done < <(find "$installed" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
+
+# The launcher, from the unpacked .deb, on the demo's package.
 "$installed/usr/bin/package_update" --describe "$scratch/described.txt" >/dev/null
 "$root/demo/make_package.sh" "$installed/usr/bin/package_update" "$build/bin" "$scratch/out" linux >/dev/null
 before=$(cd "$installed" && find . -printf '%p %s %T@\n' | sort)
