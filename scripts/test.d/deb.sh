@@ -37,7 +37,11 @@ done
 
 # Debian's own judge of the package: errors fail the stage.
 echo "-- lintian"
-lintian --fail-on error --display-info --pedantic --tag-display-limit 0 "$deb" || fail "lintian finds errors in the .deb"
+if ! command -v lintian >/dev/null; then
+  fail "lintian is not installed (scripts/install_deps.sh installs it)"
+elif ! lintian --fail-on error --display-info --pedantic --tag-display-limit 0 "$deb"; then
+  fail "lintian finds errors in the .deb"
+fi
 
 installed=$scratch/root
 dpkg-deb -x "$deb" "$installed"
