@@ -48,7 +48,10 @@ if [ -e "$package/box_update.exe" ]; then
   say "$package is a package for Windows"
   exit 1
 fi
-if ! problems=$("$packager" --check "$package" 2>&1); then
+# A Linux package may leave out the HID library: the copy gets the installed one.
+supplied=
+[ -f "$programs/usb/libHIDcontrol.so" ] && supplied=--installed-library
+if ! problems=$("$packager" --check $supplied "$package" 2>&1); then
   say "the package cannot be used:
 $problems"
   exit 1

@@ -24,25 +24,38 @@ int Describe(const std::vector<std::string>& args, Ports ports, std::ostream& ou
 }
 
 int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) {
+  CheckOptions options;
+  std::string package_path;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--installed-library") {
+      options.installed_library = true;
+    } else if (args[i].rfind("--", 0) != 0 && package_path.empty()) {
+      package_path = args[i];
+    } else {
+      err << kUsage;
+      return 2;
+    }
+  }
+  if (package_path.empty()) {
     err << kUsage;
     return 2;
   }
   std::string error;
-  LoadedPackage loaded = LoadPackage(ports, args[1], error);
+  LoadedPackage loaded = LoadPackage(ports, package_path, error);
   if (!error.empty()) {
     err << "package_update: " << error << "\n";
     return 1;
   }
   auto findings = loaded.findings;
-  const auto more = CheckPackage(loaded.tree);
-  findings.insert(findings.end(), more.begin(), more.end());
-  for (const auto& finding : findings) out << finding.file << ": " << finding.text << "\n";
+  const auto report = CheckPackage(loaded.tree, options);
+  findings.insert(findings.end(), report.problems.begin(), report.problems.end());
+  for (const auto& finding : findings) out << finding << "\n";
+  for (const auto& note : report.notes) out << note << "\n";
   if (findings.empty()) {
-    out << args[1] << ": the package is clean (" << loaded.tree.size() << " files)\n";
+    out << package_path << ": the package is clean (" << loaded.tree.size() << " files)\n";
     return 0;
   }
-  out << args[1] << ": " << findings.size() << (findings.size() == 1 ? " problem" : " problems") << "\n";
+  out << package_path << ": " << findings.size() << (findings.size() == 1 ? " problem" : " problems") << "\n";
   return 1;
 }
 
@@ -103,7 +116,7 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
 const char* const kUsage =
     "usage: package_update --describe FILE\n"
     "       package_update DESCRIPTION [--programs DIR] [--out DIR]\n"
-    "       package_update --check FOLDER_OR_ARCHIVE\n";
+    "       package_update --check [--installed-library] FOLDER_OR_ARCHIVE\n";
 
 int RunCommand(const std::vector<std::string>& args, Ports ports, const fs::path& default_programs,
                std::ostream& out, std::ostream& err) {

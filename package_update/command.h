@@ -2,7 +2,10 @@
 //   package_update --describe FILE                 writes a description to fill in
 //   package_update DESCRIPTION [--programs DIR] [--out DIR]
 //                                                  builds the package folder and archive
-//   package_update --check FOLDER_OR_ARCHIVE       checks a package
+//   package_update --check [--installed-library] FOLDER_OR_ARCHIVE
+//                                                  checks a package; with the option a
+//                                                  Linux package may leave out the HID
+//                                                  library (the launcher supplies it)
 // Exit codes: 0 done (a clean package), 1 problems found or nothing built,
 // 2 a mistake on the command line.
 #pragma once

@@ -29,15 +29,15 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 class Checker {
  public:
-  explicit Checker(const PackageTree& tree) : tree_(tree) {}
+  Checker(const PackageTree& tree, const CheckOptions& options) : tree_(tree), options_(options) {}
 
-  std::vector<Finding> Run() {
+  CheckReport Run() {
     Programs();
     if (windows_) WindowsNames();
     Scripts();
     Texts();
     Manifest();
-    return findings_;
+    return {findings_, notes_};
   }
 
  private:
@@ -59,7 +59,7 @@ class Checker {
     const PackageFile* box = Find(names_.box_update);
     if (!box) Add(names_.box_update, "missing: the package has no box_update beside _tmp_");
     const PackageFile* library = Find(InTmp(names_.library));
-    if (!library) Add(InTmp(names_.library), "missing: box_update and the loaders need this HID library");
+    if (!library) MissingLibrary();
     if (box) Executable(names_.box_update, *box);
     if (!library) return;
     const BinaryKind library_kind = IdentifyBinary(library->bytes);
@@ -109,6 +109,18 @@ class Checker {
     for (const auto& collision : CaseCollisions(paths)) {
       Add(collision.second, "differs from \"" + collision.first +
                                 "\" only in letter case: Windows keeps one file for both names");
+    }
+  }
+
+  void MissingLibrary() {
+    const std::string path = InTmp(names_.library);
+    if (windows_) {
+      Add(path, "missing: box_update and the loaders need this HID library");
+    } else if (options_.installed_library) {
+      notes_.push_back({path, "not in the package: the installed HID library goes in its place"});
+    } else {
+      Add(path, "missing: box_update and the loaders need this HID library (the installed box-update "
+                "launcher supplies its own to a package without one; --installed-library checks for that use)");
     }
   }
 
@@ -315,15 +327,21 @@ class Checker {
   }
 
   const PackageTree& tree_;
+  const CheckOptions options_;
   bool windows_ = false;
   ProgramNames names_ = NamesFor(false);
   std::set<std::string> checked_loaders_;
   std::vector<Finding> findings_;
+  std::vector<Finding> notes_;
 };
 
 }  // namespace
 
-std::vector<Finding> CheckPackage(const PackageTree& tree) { return Checker(tree).Run(); }
+std::vector<Finding> CheckPackage(const PackageTree& tree) { return Checker(tree, {}).Run().problems; }
+
+CheckReport CheckPackage(const PackageTree& tree, const CheckOptions& options) {
+  return Checker(tree, options).Run();
+}
 
 std::string ManifestText(const PackageTree& tree) {
   std::string text;

@@ -19,8 +19,23 @@ inline std::ostream& operator<<(std::ostream& out, const Finding& finding) {
   return out << finding.file << ": " << finding.text;
 }
 
-// Every problem of the package; empty for a package that will work.
+// Every problem of the package; empty for a package that will work when its
+// own box_update is started in it.
 std::vector<Finding> CheckPackage(const PackageTree& tree);
+
+// How the package will be started. The installed launcher (box-update) puts
+// the installed HID library in its copy of a Linux package that has none, so
+// such a package may leave it out.
+struct CheckOptions {
+  bool installed_library = false;
+};
+
+struct CheckReport {
+  std::vector<Finding> problems;
+  std::vector<Finding> notes;  // what the package will take from the installation
+};
+
+CheckReport CheckPackage(const PackageTree& tree, const CheckOptions& options);
 
 // The manifest text for a tree: one "SHA256  path" line per file (the form
 // sha256sum -c reads), in path order, the manifest itself left out.

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qt6-base-dev libhidapi-dev libudev-dev
-  libarchive-dev dpkg-dev
+  libarchive-dev dpkg-dev lintian
   umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
 )

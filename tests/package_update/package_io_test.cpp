@@ -150,4 +150,49 @@ TEST_F(PackageCommand, WindowsNamesAreRefusedInFoldersAndArchives) {
   EXPECT_THAT(out_, HasSubstr("_tmp_/d1.TXT: differs from \"_tmp_/D1.txt\" only in letter case"));
 }
 
+// A Linux package without the HID library works only when the installed
+// launcher puts its own in: plain --check refuses it and names the option,
+// --check --installed-library passes it and says what goes in. A Windows
+// package gets no library from anywhere, so the option changes nothing there.
+TEST_F(PackageCommand, InstalledLibraryStandsInOnlyForLinuxPackages) {
+  struct Case {
+    const char* target;
+    const char* library;
+    bool with_option;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"linux", "_tmp_/libHIDcontrol.so", false, 1, "missing: box_update and the loaders need this HID library"},
+      {"linux", "_tmp_/libHIDcontrol.so", true, 0,
+       "_tmp_/libHIDcontrol.so: not in the package: the installed HID library goes in its place"},
+      {"windows-x64", "_tmp_/HIDcontrol.dll", true, 1, "_tmp_/HIDcontrol.dll: missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.with_option ? " with" : " without") + " the option");
+    package::PackageTree tree = Build(c.target);
+    ASSERT_EQ(tree.erase(c.library), 1u);
+    tree["SHA256SUMS"].bytes = package::ManifestText(tree);
+    const fs::path where = root_ / (std::string("no-library-") + c.target + (c.with_option ? "-opt" : ""));
+    const fs::path folder = where / "pkg", archive = where / "pkg.tar.gz";
+    package::Ports ports{files_, folders_, archives_};
+    package::WriteFolder(ports, folder, tree);
+    archives_.Write(archive, package::ArchiveFormat::TarGz, package::ArchiveEntries(tree, "pkg"));
+    for (const fs::path& package : {folder, archive}) {
+      std::vector<std::string> args = {"--check", package.string()};
+      if (c.with_option) args.insert(args.begin() + 1, "--installed-library");
+      EXPECT_EQ(Run(args), c.code) << out_;
+      EXPECT_THAT(out_, HasSubstr(c.says));
+      EXPECT_THAT(out_, HasSubstr(c.code == 0 ? "the package is clean" : "1 problem"));
+    }
+  }
+  // With the library there, the option changes nothing and adds no note.
+  WriteFile(root_ / "src/update.txt", DescriptionText("linux"));
+  ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--out", (root_ / "whole").string()}), 0) << err_;
+  EXPECT_EQ(Run({"--check", (root_ / "whole/fw_pkg").string(), "--installed-library"}), 0) << out_;
+  EXPECT_THAT(out_, ::testing::Not(HasSubstr("installed HID library")));
+  EXPECT_EQ(Run({"--check", "--installed-library"}), 2);
+  EXPECT_EQ(Run({"--check", "--no-such-option", (root_ / "whole/fw_pkg").string()}), 2);
+}
+
 }  // namespace
