@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kReportBytes = 64;
-constexpr std::size_t kMaxDevices = 32;
 // Callers count passes, so a read never waits longer than this.
 constexpr int kReadWaitMs = 2;
 // Records this library fills say so in their first bytes.
@@ -70,7 +68,7 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   if (table == nullptr) return;
   std::unique_ptr<hid_device_info, EnumerationDeleter> list(hid_enumerate(vid, pid));
   std::size_t found = 0;
-  for (const hid_device_info* info = list.get(); info != nullptr && found < kMaxDevices;
+  for (const hid_device_info* info = list.get(); info != nullptr && found < hid::kTableSize;
        info = info->next) {
     if (info->path == nullptr) continue;
     if (hidcontrol::PackDevicePath(table[found], kMark, info->path,
@@ -88,14 +86,14 @@ HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDreadDevice(HidControlRecord* record
   std::lock_guard<std::mutex> lock(Devices().mutex);
   hid_device* device = Devices().Get(*path);
   if (device == nullptr) return 0;
-  unsigned char buffer[kReportBytes] = {};
+  unsigned char buffer[hid::kReportSize] = {};
   const int read = hid_read_timeout(device, buffer, sizeof buffer, kReadWaitMs);
   if (read < 0) {
     Devices().Forget(*path);
     return 0;
   }
   if (read == 0) return 0;
-  std::memset(report, 0, kReportBytes);
+  std::memset(report, 0, hid::kReportSize);
   std::memcpy(report, buffer, static_cast<std::size_t>(read));
   return 1;
 }
@@ -108,8 +106,8 @@ HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDwriteDevice(HidControlRecord* recor
   hid_device* device = Devices().Get(*path);
   if (device == nullptr) return 0;
   // The device has no numbered reports: hidraw wants a leading report id 0.
-  unsigned char framed[1 + kReportBytes] = {0};
-  std::memcpy(framed + 1, report, kReportBytes);
+  unsigned char framed[1 + hid::kReportSize] = {0};
+  std::memcpy(framed + 1, report, hid::kReportSize);
   if (hid_write(device, framed, sizeof framed) != static_cast<int>(sizeof framed)) {
     Devices().Forget(*path);
     return 0;

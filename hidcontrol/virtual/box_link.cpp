@@ -34,7 +34,7 @@ std::vector<FoundDevice> BoxLink::Scan(std::uint16_t vid, std::uint16_t pid) {
   PutU16(request, pid);
   std::uint8_t head[2];
   if (!Exchange(request, head, sizeof head)) return {};
-  if (head[1] > kMaxDevices) {
+  if (head[1] > hid::kTableSize) {
     Drop();
     return {};
   }
@@ -53,7 +53,7 @@ bool BoxLink::Read(std::uint32_t id, ReportBytes& report) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::uint8_t> request{static_cast<std::uint8_t>(Op::Read)};
   PutU32(request, id);
-  std::array<std::uint8_t, 2 + kReportBytes> answer;
+  std::array<std::uint8_t, 2 + hid::kReportSize> answer;
   if (!Exchange(request, answer.data(), answer.size()) || answer[1] == 0) return false;
   std::copy(answer.begin() + 2, answer.end(), report.begin());
   return true;

@@ -33,7 +33,6 @@ class BoxLink {
   bool Write(std::uint32_t id, const ReportBytes& report);
 
   static constexpr int kReceiveTimeoutMs = 1000;
-  static constexpr std::size_t kMaxDevices = 32;
 
  private:
   // Sends the request and receives the fixed first `size` bytes of the answer.

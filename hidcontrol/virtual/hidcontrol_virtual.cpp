@@ -37,7 +37,7 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   *count = 0;
   if (table == nullptr) return;
   const auto found = vbox::TheLink().Scan(vid, pid);
-  const std::size_t n = std::min(found.size(), vbox::BoxLink::kMaxDevices);
+  const std::size_t n = std::min(found.size(), hid::kTableSize);
   for (std::size_t i = 0; i < n; ++i) FillRecord(table[i], found[i]);
   *count = static_cast<uint8_t>(n);
 }

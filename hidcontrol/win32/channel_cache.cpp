@@ -11,7 +11,8 @@ DeviceChannel* ChannelCache::Get(const std::string& path) {
   if (found != open_.end()) return found->second.get();
   std::unique_ptr<DeviceChannel> channel = system_.Open(path);
   if (!channel) return nullptr;
-  if (open_.size() >= kMaxOpen) open_.erase(open_.begin());
+  // More paths than a scan can find are never held open.
+  if (open_.size() >= hid::kTableSize) open_.erase(open_.begin());
   return open_.emplace(path, std::move(channel)).first->second.get();
 }
 

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "hidaccess/record_layout.h"
 #include "hidcontrol/win32/hid_system.h"
 
 namespace winhid {
 
 class ChannelCache {
  public:
-  // More paths than a scan can find are never held open.
-  static constexpr std::size_t kMaxOpen = 32;
-
   explicit ChannelCache(HidSystem& system) : system_(system) {}
   ~ChannelCache();
   ChannelCache(const ChannelCache&) = delete;

@@ -19,7 +19,7 @@ void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_
   const std::vector<std::string> present = system_->InterfacePaths();
   std::size_t found = 0;
   for (const std::string& path : present) {
-    if (found == kMaxDevices) break;
+    if (found == hid::kTableSize) break;
     // A path that could not be opened again from the record is not offered.
     if (!IsHidInterfacePath(path) || path.size() > hidcontrol::kMaxPath) continue;
     const std::optional<DeviceIds> ids = system_->Ids(path);
@@ -58,7 +58,7 @@ std::uint8_t HidControl::Read(const HidControlRecord* record, std::uint8_t* repo
     AfterFailure(path, result);
     return 0;
   }
-  return UnframeInputReport(framed, got, std::span<std::uint8_t, kReportBytes>(report, kReportBytes))
+  return UnframeInputReport(framed, got, std::span<std::uint8_t, hid::kReportSize>(report, hid::kReportSize))
              ? 1
              : 0;
 }
@@ -69,7 +69,7 @@ std::uint8_t HidControl::Write(const HidControlRecord* record, const std::uint8_
   std::string path;
   DeviceChannel* channel = ChannelOf(*record, path);
   if (channel == nullptr) return 0;
-  const auto framed = FrameOutputReport(std::span<const std::uint8_t, kReportBytes>(report, kReportBytes),
+  const auto framed = FrameOutputReport(std::span<const std::uint8_t, hid::kReportSize>(report, hid::kReportSize),
                                         channel->Lengths());
   if (!framed) return 0;
   const IoResult result = channel->Write(*framed, kWriteWaitMs);

@@ -17,7 +17,6 @@ namespace winhid {
 
 // Records this library fills say so in their first bytes.
 inline constexpr hidcontrol::RecordMark kRecordMark = {'W', 'I', 'N', 'H', 'I', 'D', '0', '1'};
-inline constexpr std::size_t kMaxDevices = 32;
 // The callers count passes, so a read with nothing waiting ends this soon.
 inline constexpr unsigned kReadWaitMs = 2;
 // A full-speed device takes a report within a millisecond or two; one that

@@ -21,7 +21,7 @@ bool EndsWithFolded(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> FrameOutputReport(std::span<const std::uint8_t, kReportBytes> report,
+std::optional<std::vector<std::uint8_t>> FrameOutputReport(std::span<const std::uint8_t, hid::kReportSize> report,
                                                            const ReportLengths& lengths) {
   if (lengths.output < kFramedBytes) return std::nullopt;
   std::vector<std::uint8_t> framed(lengths.output, 0);
@@ -34,10 +34,10 @@ std::size_t InputBufferSize(const ReportLengths& lengths) {
 }
 
 bool UnframeInputReport(std::span<const std::uint8_t> framed, std::size_t got,
-                        std::span<std::uint8_t, kReportBytes> report) {
+                        std::span<std::uint8_t, hid::kReportSize> report) {
   got = std::min(got, framed.size());
   if (got < 2) return false;
-  const std::size_t body = std::min(got - 1, kReportBytes);
+  const std::size_t body = std::min(got - 1, hid::kReportSize);
   std::fill(report.begin(), report.end(), 0);
   std::copy_n(framed.begin() + 1, body, report.begin());
   return true;

@@ -10,18 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "hidaccess/record_layout.h"
 #include "hidcontrol/win32/hid_system.h"
 
 namespace winhid {
 
-inline constexpr std::size_t kReportBytes = 64;
 // Report number and report: the least a device must take or give.
-inline constexpr std::size_t kFramedBytes = 1 + kReportBytes;
+inline constexpr std::size_t kFramedBytes = 1 + hid::kReportSize;
 
 // The output transfer for `report`: report number 0, the 64 bytes, zeros up
 // to the device's output length. nullopt when the device's output reports
 // are too short for 64 bytes (or it has none).
-std::optional<std::vector<std::uint8_t>> FrameOutputReport(std::span<const std::uint8_t, kReportBytes> report,
+std::optional<std::vector<std::uint8_t>> FrameOutputReport(std::span<const std::uint8_t, hid::kReportSize> report,
                                                            const ReportLengths& lengths);
 
 // The buffer a read needs: the device's input length, or more when that is
@@ -32,7 +32,7 @@ std::size_t InputBufferSize(const ReportLengths& lengths);
 // 64 bytes of `report`, zeros after a short report. False, with `report`
 // untouched, when nothing beyond the report number came.
 bool UnframeInputReport(std::span<const std::uint8_t> framed, std::size_t got,
-                        std::span<std::uint8_t, kReportBytes> report);
+                        std::span<std::uint8_t, hid::kReportSize> report);
 
 // Whether `path` names a HID device interface (\\?\...#{HID class}): only such
 // paths are opened, whatever bytes a record holds.
