@@ -1,13 +1,13 @@
 // HIDcontrol.dll for real USB on Windows, on the Windows HID API (setupapi,
 // hid): the same three functions as any HID library of ours.
 #include "hidaccess/hidcontrol_abi.h"
-#include "hidcontrol/win32/hid_control.h"
+#include "hidcontrol/common/hid_control.h"
 #include "hidcontrol/win32/windows_hid_system.h"
 
 namespace {
 
-winhid::HidControl& Library() {
-  static winhid::HidControl library(winhid::MakeWindowsHidSystem());
+hidcontrol::HidControl& Library() {
+  static hidcontrol::HidControl library(hidcontrol::MakeWindowsHidSystem(), hidcontrol::kWindowsRecords);
   return library;
 }
 

@@ -1,8 +1,10 @@
-#include "hidcontrol/win32/channel_cache.h"
+#include "hidcontrol/common/channel_cache.h"
 
 #include <algorithm>
 
-namespace winhid {
+#include "hidaccess/record_layout.h"
+
+namespace hidcontrol {
 
 ChannelCache::~ChannelCache() = default;
 
@@ -32,4 +34,4 @@ void ChannelCache::KeepOnly(const std::vector<std::string>& present) {
   });
 }
 
-}  // namespace winhid
+}  // namespace hidcontrol
