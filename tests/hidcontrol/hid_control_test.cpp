@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "hidaccess/device_record.h"
@@ -48,6 +49,8 @@ const Kind kKinds[] = {
      {"/dev/hidraw", "/dev/hidraw1/../../etc/passwd", "/dev/hidraw123456", "/tmp/dev/hidraw1",
       "/dev/sda", WindowsPath(1)}},
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 struct FakeDevice {
   hidcontrol::DeviceIds ids{0x0483, 0x572A};
