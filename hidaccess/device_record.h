@@ -1,5 +1,5 @@
 // The HID access library's device list as the programs hold it. The byte
-// layout itself lives in record_layout.h.
+// layout and the table and report sizes live in record_layout.h.
 #pragma once
 
 #include <array>
@@ -11,9 +11,6 @@
 #include "hidaccess/record_layout.h"
 
 namespace hid {
-
-inline constexpr std::size_t kTableSize = 32;
-inline constexpr std::size_t kReportSize = 64;
 
 using Report = std::array<std::uint8_t, kReportSize>;
 

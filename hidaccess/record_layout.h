@@ -17,6 +17,10 @@
 namespace hid {
 
 inline constexpr std::size_t kRecordSize = 1040;
+// The records of one scan: a table held by the caller.
+inline constexpr std::size_t kTableSize = 32;
+// Every report, in and out: the bootloader has no other size.
+inline constexpr std::size_t kReportSize = 64;
 inline constexpr std::size_t kProductStringOffset = 526;
 inline constexpr std::size_t kProductStringMax = 255;
 // Bytes 0..525: the library's own, e.g. a mark and a device path.

@@ -6,8 +6,6 @@
 namespace vbox {
 namespace {
 
-constexpr std::size_t kMaxScanDevices = 32;
-
 std::string Hex(std::uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
@@ -69,7 +67,7 @@ std::optional<VirtualBox::Answer> VirtualBox::Handle(const std::vector<std::uint
 std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid) const {
   std::vector<const Slot*> found;
   for (const auto& slot : slots_) {
-    if (slot.present && vid == kVendorId && slot.device.pid == pid && found.size() < kMaxScanDevices) {
+    if (slot.present && vid == kVendorId && slot.device.pid == pid && found.size() < hid::kTableSize) {
       found.push_back(&slot);
     }
   }
@@ -86,7 +84,7 @@ std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid)
 }
 
 std::vector<std::uint8_t> VirtualBox::Read(std::uint32_t id) {
-  std::vector<std::uint8_t> out(2 + kReportBytes, 0);
+  std::vector<std::uint8_t> out(2 + hid::kReportSize, 0);
   out[0] = static_cast<std::uint8_t>(Op::Read);
   Slot* slot = Find(id);
   if (slot == nullptr) return out;

@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hidaccess/record_layout.h"
+
 namespace vbox {
 
-inline constexpr std::size_t kReportBytes = 64;
-using ReportBytes = std::array<std::uint8_t, kReportBytes>;
+using ReportBytes = std::array<std::uint8_t, hid::kReportSize>;
 
 // The box listens here unless its own environment variable says otherwise;
 // the programs that use the library never choose.
@@ -35,7 +36,7 @@ inline std::optional<std::size_t> RequestBodySize(std::uint8_t op) {
   switch (static_cast<Op>(op)) {
     case Op::Scan: return 4;
     case Op::Read: return 4;
-    case Op::Write: return 4 + kReportBytes;
+    case Op::Write: return 4 + hid::kReportSize;
     case Op::Presence: return 0;
   }
   return std::nullopt;

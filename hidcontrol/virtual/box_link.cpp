@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-namespace vbox {
+namespace hidcontrol::loopback {
 
 bool BoxLink::Exchange(const std::vector<std::uint8_t>& request, std::uint8_t* answer,
                        std::size_t size) {
-  const std::uint16_t port = ConfiguredPort();
+  const std::uint16_t port = vbox::ConfiguredPort();
   if (client_ && port != port_) Drop();
   if (!client_) {
     client_ = LoopbackClient::Connect(port, kReceiveTimeoutMs);
@@ -29,12 +29,12 @@ bool BoxLink::ReceiveMore(std::uint8_t* data, std::size_t size) {
 
 std::vector<FoundDevice> BoxLink::Scan(std::uint16_t vid, std::uint16_t pid) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(Op::Scan)};
-  PutU16(request, vid);
-  PutU16(request, pid);
+  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(vbox::Op::Scan)};
+  vbox::PutU16(request, vid);
+  vbox::PutU16(request, pid);
   std::uint8_t head[2];
   if (!Exchange(request, head, sizeof head)) return {};
-  if (head[1] > kMaxDevices) {
+  if (head[1] > hid::kTableSize) {
     Drop();
     return {};
   }
@@ -42,27 +42,27 @@ std::vector<FoundDevice> BoxLink::Scan(std::uint16_t vid, std::uint16_t pid) {
   for (auto& device : found) {
     std::uint8_t entry[5];
     if (!ReceiveMore(entry, sizeof entry)) return {};
-    device.id = GetU32(entry);
+    device.id = vbox::GetU32(entry);
     device.product.resize(entry[4]);
     if (!ReceiveMore(reinterpret_cast<std::uint8_t*>(device.product.data()), entry[4])) return {};
   }
   return found;
 }
 
-bool BoxLink::Read(std::uint32_t id, ReportBytes& report) {
+bool BoxLink::Read(std::uint32_t id, vbox::ReportBytes& report) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(Op::Read)};
-  PutU32(request, id);
-  std::array<std::uint8_t, 2 + kReportBytes> answer;
+  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(vbox::Op::Read)};
+  vbox::PutU32(request, id);
+  std::array<std::uint8_t, 2 + hid::kReportSize> answer;
   if (!Exchange(request, answer.data(), answer.size()) || answer[1] == 0) return false;
   std::copy(answer.begin() + 2, answer.end(), report.begin());
   return true;
 }
 
-bool BoxLink::Write(std::uint32_t id, const ReportBytes& report) {
+bool BoxLink::Write(std::uint32_t id, const vbox::ReportBytes& report) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(Op::Write)};
-  PutU32(request, id);
+  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(vbox::Op::Write)};
+  vbox::PutU32(request, id);
   request.insert(request.end(), report.begin(), report.end());
   std::uint8_t answer[2];
   return Exchange(request, answer, sizeof answer) && answer[1] != 0;
@@ -73,4 +73,4 @@ BoxLink& TheLink() {
   return link;
 }
 
-}  // namespace vbox
+}  // namespace hidcontrol::loopback

@@ -13,7 +13,7 @@
 #include "hidcontrol/virtual/loopback_client.h"
 #include "virtual_box/wire.h"
 
-namespace vbox {
+namespace hidcontrol::loopback {
 
 struct FoundDevice {
   std::uint32_t id = 0;
@@ -29,11 +29,10 @@ class BoxLink {
  public:
   // All false (or empty) when the box cannot be reached.
   std::vector<FoundDevice> Scan(std::uint16_t vid, std::uint16_t pid);
-  bool Read(std::uint32_t id, ReportBytes& report);
-  bool Write(std::uint32_t id, const ReportBytes& report);
+  bool Read(std::uint32_t id, vbox::ReportBytes& report);
+  bool Write(std::uint32_t id, const vbox::ReportBytes& report);
 
   static constexpr int kReceiveTimeoutMs = 1000;
-  static constexpr std::size_t kMaxDevices = 32;
 
  private:
   // Sends the request and receives the fixed first `size` bytes of the answer.
@@ -49,4 +48,4 @@ class BoxLink {
 // The one link of the library.
 BoxLink& TheLink();
 
-}  // namespace vbox
+}  // namespace hidcontrol::loopback

@@ -8,11 +8,13 @@
 
 namespace {
 
-void FillRecord(HidControlRecord& record, const vbox::FoundDevice& device) {
+namespace loopback = hidcontrol::loopback;
+
+void FillRecord(HidControlRecord& record, const loopback::FoundDevice& device) {
   std::memset(record.bytes, 0, sizeof record.bytes);
-  std::copy(vbox::kRecordMark.begin(), vbox::kRecordMark.end(), record.bytes);
+  std::copy(loopback::kRecordMark.begin(), loopback::kRecordMark.end(), record.bytes);
   for (std::size_t i = 0; i < 4; ++i) {
-    record.bytes[vbox::kRecordIdOffset + i] = static_cast<std::uint8_t>(device.id >> (8 * i));
+    record.bytes[loopback::kRecordIdOffset + i] = static_cast<std::uint8_t>(device.id >> (8 * i));
   }
   hid::WriteProductString(hid::BytesOf(record), device.product);
 }
@@ -20,10 +22,10 @@ void FillRecord(HidControlRecord& record, const vbox::FoundDevice& device) {
 // The device id a record names; false for a record this library did not fill.
 bool RecordId(const HidControlRecord* record, std::uint32_t& id) {
   if (record == nullptr ||
-      !std::equal(vbox::kRecordMark.begin(), vbox::kRecordMark.end(), record->bytes)) {
+      !std::equal(loopback::kRecordMark.begin(), loopback::kRecordMark.end(), record->bytes)) {
     return false;
   }
-  id = vbox::GetU32(record->bytes + vbox::kRecordIdOffset);
+  id = vbox::GetU32(record->bytes + loopback::kRecordIdOffset);
   return true;
 }
 
@@ -36,8 +38,8 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   if (count == nullptr) return;
   *count = 0;
   if (table == nullptr) return;
-  const auto found = vbox::TheLink().Scan(vid, pid);
-  const std::size_t n = std::min(found.size(), vbox::BoxLink::kMaxDevices);
+  const auto found = loopback::TheLink().Scan(vid, pid);
+  const std::size_t n = std::min(found.size(), hid::kTableSize);
   for (std::size_t i = 0; i < n; ++i) FillRecord(table[i], found[i]);
   *count = static_cast<uint8_t>(n);
 }
@@ -46,7 +48,7 @@ HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDreadDevice(HidControlRecord* record
   std::uint32_t id = 0;
   if (report == nullptr || !RecordId(record, id)) return 0;
   vbox::ReportBytes bytes;
-  if (!vbox::TheLink().Read(id, bytes)) return 0;
+  if (!loopback::TheLink().Read(id, bytes)) return 0;
   std::memcpy(report, bytes.data(), bytes.size());
   return 1;
 }
@@ -56,7 +58,7 @@ HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDwriteDevice(HidControlRecord* recor
   if (report == nullptr || !RecordId(record, id)) return 0;
   vbox::ReportBytes bytes;
   std::memcpy(bytes.data(), report, bytes.size());
-  return vbox::TheLink().Write(id, bytes) ? 1 : 0;
+  return loopback::TheLink().Write(id, bytes) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace vbox {
+namespace hidcontrol::loopback {
 
 class LoopbackClient {
  public:
@@ -27,4 +27,4 @@ class LoopbackClient {
   std::unique_ptr<Handle> handle_;
 };
 
-}  // namespace vbox
+}  // namespace hidcontrol::loopback

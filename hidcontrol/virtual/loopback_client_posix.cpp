@@ -9,7 +9,7 @@
 
 #include "hidcontrol/virtual/loopback_client.h"
 
-namespace vbox {
+namespace hidcontrol::loopback {
 
 struct LoopbackClient::Handle {
   int fd = -1;
@@ -62,4 +62,4 @@ bool LoopbackClient::ReceiveAll(std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-}  // namespace vbox
+}  // namespace hidcontrol::loopback

@@ -3,7 +3,7 @@
 
 #include "hidcontrol/virtual/loopback_client.h"
 
-namespace vbox {
+namespace hidcontrol::loopback {
 namespace {
 
 // Winsock stays started for the life of the process; the library has no
@@ -97,4 +97,4 @@ bool LoopbackClient::ReceiveAll(std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-}  // namespace vbox
+}  // namespace hidcontrol::loopback

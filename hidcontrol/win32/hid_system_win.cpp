@@ -14,7 +14,7 @@ extern "C" {
 #include "hidaccess/record_layout.h"
 #include "hidcontrol/win32/windows_hid_system.h"
 
-namespace winhid {
+namespace hidcontrol {
 namespace {
 
 // How long a called-off transfer may take to come back before its buffers
@@ -220,4 +220,4 @@ class WindowsHidSystem final : public HidSystem {
 
 std::unique_ptr<HidSystem> MakeWindowsHidSystem() { return std::make_unique<WindowsHidSystem>(); }
 
-}  // namespace winhid
+}  // namespace hidcontrol

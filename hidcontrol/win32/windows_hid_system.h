@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "hidcontrol/win32/hid_system.h"
+#include "hidcontrol/common/hid_system.h"
 
-namespace winhid {
+namespace hidcontrol {
 
 std::unique_ptr<HidSystem> MakeWindowsHidSystem();
 
-}  // namespace winhid
+}  // namespace hidcontrol

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hidaccess/hid_library.h"
-#include "hidcontrol/win32/hid_control.h"
+#include "hidcontrol/common/record_rules.h"
 #include "platform/program_folder.h"
 #include "tests/fakes/temp_folder.h"
 
@@ -50,8 +50,8 @@ TEST(Win32HidLibrary, RecordsOfNoDeviceReadAndWriteNothing) {
   const hid::DeviceRecord records[] = {
       hid::DeviceRecord{},
       Packed("\\\\?\\hid#vid_0483&pid_572a#7&2f0c1a5&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-             winhid::kRecordMark),
-      Packed(file.string(), winhid::kRecordMark),
+             hidcontrol::kWindowsRecords.mark),
+      Packed(file.string(), hidcontrol::kWindowsRecords.mark),
       Packed("\\\\?\\hid#vid_0483&pid_572a#1#{4d1e55b2-f16f-11cf-88cb-001111000030}",
              {'V', 'B', 'O', 'X', 'R', 'E', 'C', '1'}),
   };

@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
   out << "back " << WaitFor(*hid, true) << '\n';
   out << "second image sent " << SendBlock(*hid, record, image) << '\n';
 
-  // Away and back without a call in between: the handle still open holds
-  // the old node's number, so the device comes back at another node. Calls
-  // on the old record fail from then on; a new scan finds the device.
+  // Away and back without a call in between: the scan that no longer finds
+  // the box closes the handle that held the node's number, so the box comes
+  // back at the same node and the old record reaches it; so does a new scan.
   out << "gone " << WaitFor(*hid, false) << '\n';
   out << "back " << WaitFor(*hid, true) << '\n';
   const bool first = hid->Write(record, probe);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "hidaccess/hid_library.h"
-#include "hidcontrol/common/device_path_record.h"
+#include "hidcontrol/common/record_rules.h"
 
 namespace {
 
@@ -16,9 +16,8 @@ TEST(UsbLibrary, UnloadingReleasesWhatHidapiHolds) {
   ASSERT_TRUE(library) << error;
   // A failed open leaves hidapi's error text behind, which only hid_exit frees.
   HidControlRecord packed{};
-  // The library's own mark, so it takes the record as one of its devices.
-  const hidcontrol::RecordMark mark = {'H', 'I', 'D', 'R', 'A', 'W', '0', '1'};
-  ASSERT_TRUE(hidcontrol::PackDevicePath(packed, mark, "/dev/hidraw-that-is-not-there",
+  // The library's own mark and a node it would open: it tries this record.
+  ASSERT_TRUE(hidcontrol::PackDevicePath(packed, hidcontrol::kHidrawRecords.mark, "/dev/hidraw999",
                                          "F HID Bootloader"));
   hid::DeviceRecord record;
   std::memcpy(record.bytes.data(), packed.bytes, sizeof packed.bytes);

@@ -118,9 +118,10 @@ TEST_F(KernelLoaders, ADeviceThatComesBackIsFoundAgain) {
 
 // The library itself across restarts of the box: calls while it is away
 // fail at once, and a record taken before reaches the device that came back
-// at the same node. A handle still open from before keeps the node's number
-// taken (as the kernel does), so the device comes back at another node: the
-// old record fails from then on, and a new scan finds the device.
+// at the same node. An open handle keeps the node's number taken (as the
+// kernel does), so the library closes the handle of a device that a scan no
+// longer finds: after a restart seen only by scans, the device comes back at
+// the same node too, and the old record still reaches it.
 TEST_F(KernelLoaders, TheLibraryReachesTheDeviceAgainAfterARestart) {
   MakeImage("block.bin", 1024);
   const BoxRun run = Run({"--expect", (work_ / "block.bin").string(), "--leave-ms", "0",
@@ -136,7 +137,7 @@ TEST_F(KernelLoaders, TheLibraryReachesTheDeviceAgainAfterARestart) {
                                     "second image sent 1",
                                     "gone 1",
                                     "back 1",
-                                    "after return write 0 then 0",
+                                    "after return write 1 then 1",
                                     "rescan 1 write 1",
                                 }));
   ASSERT_GE(run.results.size(), 2u);

@@ -44,7 +44,7 @@ class VirtualBoxTest : public ::testing::Test {
   VirtualBox::Answer Write(std::uint32_t id, std::uint8_t fill) {
     std::vector<std::uint8_t> request{'W'};
     PutU32(request, id);
-    request.insert(request.end(), kReportBytes, fill);
+    request.insert(request.end(), hid::kReportSize, fill);
     return *box_->Handle(request, now_);
   }
 

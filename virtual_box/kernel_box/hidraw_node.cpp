@@ -157,9 +157,9 @@ void KernelBox::Read(Slot& slot, UMockdevIoctlClient* client) {
     const auto reply = box_.Handle(request, vbox::Clock::now());
     if (reply) answer = reply->bytes;
   }
-  if (answer.size() != 2 + vbox::kReportBytes || answer[1] == 0) return Complete(client, -1, EAGAIN);
+  if (answer.size() != 2 + hid::kReportSize || answer[1] == 0) return Complete(client, -1, EAGAIN);
   std::vector<std::uint8_t> report(options_.report_bytes, 0);
-  std::copy_n(answer.begin() + 2, std::min(report.size(), vbox::kReportBytes), report.begin());
+  std::copy_n(answer.begin() + 2, std::min(report.size(), hid::kReportSize), report.begin());
   const std::size_t length = std::min(report.size(), static_cast<std::size_t>(std::max(buffer->data_len, 0)));
   std::memcpy(buffer->data, report.data(), length);
   Complete(client, static_cast<long>(length));
@@ -179,11 +179,11 @@ void KernelBox::Write(Slot& slot, UMockdevIoctlClient* client) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Current(slot, client)) return Complete(client, -1, ENODEV);
-    for (std::size_t at = skip; at < length && !refused; at += vbox::kReportBytes) {
+    for (std::size_t at = skip; at < length && !refused; at += hid::kReportSize) {
       std::vector<std::uint8_t> request{static_cast<std::uint8_t>(vbox::Op::Write)};
       vbox::PutU32(request, slot.id);
-      request.resize(request.size() + vbox::kReportBytes, 0);
-      std::copy_n(out + at, std::min(vbox::kReportBytes, length - at), request.end() - vbox::kReportBytes);
+      request.resize(request.size() + hid::kReportSize, 0);
+      std::copy_n(out + at, std::min(hid::kReportSize, length - at), request.end() - hid::kReportSize);
       const auto reply = box_.Handle(request, vbox::Clock::now());
       refused = !reply || reply->bytes.size() < 2 || reply->bytes[1] == 0;
       if (reply) not_before = std::max(not_before, reply->not_before);

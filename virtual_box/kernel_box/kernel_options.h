@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hidaccess/record_layout.h"
 #include "virtual_box/box_options.h"
 
 namespace kbox {
@@ -19,7 +20,7 @@ struct KernelOptions {
   std::optional<int> arrive_after_ms;
   // The length of every input report the device produces; a reader gets as
   // much of it as its buffer holds, as from hidraw.
-  std::size_t report_bytes = 64;
+  std::size_t report_bytes = hid::kReportSize;
   std::vector<std::string> command;  // the program under test and its arguments
 };
 

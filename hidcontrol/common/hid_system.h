@@ -1,6 +1,6 @@
-// The ports through which HIDcontrol.dll's portable part reaches the Windows
-// HID stack. hid_system_win.cpp implements them on setupapi and hid; the
-// tests use a scripted stand-in.
+// The ports through which the HID library core reaches the system's HID
+// stack. Each backend implements them (win32/ on setupapi and hid, hidapi/ on
+// hidapi's hidraw backend); the tests use a scripted stand-in.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace winhid {
+namespace hidcontrol {
 
 // Report lengths as the HID stack gives them, report number byte included.
 struct ReportLengths {
@@ -27,12 +27,14 @@ enum class IoResult {
              // handed to it must never be freed or reused
 };
 
-// One open device handle with its own wait events, closed when destroyed.
+// One open device handle, closed when destroyed. Transfers are framed as the
+// HID stack frames them: a report number byte, then the report.
 class DeviceChannel {
  public:
   virtual ~DeviceChannel() = default;
   virtual ReportLengths Lengths() const = 0;
-  // Sends `framed` as one output report, waiting at most `wait_ms`.
+  // Sends `framed` as one output report, waiting at most `wait_ms` where the
+  // system can bound the wait.
   virtual IoResult Write(std::span<const std::uint8_t> framed, unsigned wait_ms) = 0;
   // Reads one input report of at most out.size() bytes into `out`, waiting at
   // most `wait_ms`; on kDone `got` is its length.
@@ -47,7 +49,7 @@ struct DeviceIds {
 class HidSystem {
  public:
   virtual ~HidSystem() = default;
-  // The paths of the HID interfaces present now, as UTF-8.
+  // The paths of all HID interfaces present now, as UTF-8, whatever their ids.
   virtual std::vector<std::string> InterfacePaths() = 0;
   // The vendor and product id behind a path; nullopt when it cannot be asked.
   virtual std::optional<DeviceIds> Ids(const std::string& path) = 0;
@@ -58,4 +60,4 @@ class HidSystem {
   virtual std::unique_ptr<DeviceChannel> Open(const std::string& path) = 0;
 };
 
-}  // namespace winhid
+}  // namespace hidcontrol

@@ -1,6 +1,7 @@
-// The open handles, one per device path. Windows keeps a device's input
-// reports only for handles that are open, so a handle stays open between
-// calls; one that failed is dropped and opened afresh on the next call.
+// The open handles, one per device path. The HID stacks keep a device's input
+// reports only for handles that are open (Windows and hidraw alike), so a
+// handle stays open between calls; one that failed is dropped and opened
+// afresh on the next call, and the handle of a device that is gone is closed.
 #pragma once
 
 #include <cstddef>
@@ -9,15 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "hidcontrol/win32/hid_system.h"
+#include "hidcontrol/common/hid_system.h"
 
-namespace winhid {
+namespace hidcontrol {
 
 class ChannelCache {
  public:
-  // More paths than a scan can find are never held open.
-  static constexpr std::size_t kMaxOpen = 32;
-
   explicit ChannelCache(HidSystem& system) : system_(system) {}
   ~ChannelCache();
   ChannelCache(const ChannelCache&) = delete;
@@ -41,4 +39,4 @@ class ChannelCache {
   std::map<std::string, std::unique_ptr<DeviceChannel>> open_;
 };
 
-}  // namespace winhid
+}  // namespace hidcontrol

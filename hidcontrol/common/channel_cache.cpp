@@ -1,8 +1,10 @@
-#include "hidcontrol/win32/channel_cache.h"
+#include "hidcontrol/common/channel_cache.h"
 
 #include <algorithm>
 
-namespace winhid {
+#include "hidaccess/record_layout.h"
+
+namespace hidcontrol {
 
 ChannelCache::~ChannelCache() = default;
 
@@ -11,7 +13,8 @@ DeviceChannel* ChannelCache::Get(const std::string& path) {
   if (found != open_.end()) return found->second.get();
   std::unique_ptr<DeviceChannel> channel = system_.Open(path);
   if (!channel) return nullptr;
-  if (open_.size() >= kMaxOpen) open_.erase(open_.begin());
+  // More paths than a scan can find are never held open.
+  if (open_.size() >= hid::kTableSize) open_.erase(open_.begin());
   return open_.emplace(path, std::move(channel)).first->second.get();
 }
 
@@ -31,4 +34,4 @@ void ChannelCache::KeepOnly(const std::vector<std::string>& present) {
   });
 }
 
-}  // namespace winhid
+}  // namespace hidcontrol

@@ -1,5 +1,5 @@
-// How a 64-byte report travels through the Windows HID stack: the device has
-// no numbered reports, so every transfer starts with report number 0, and a
+// How a 64-byte report travels through a HID stack: the device has no
+// numbered reports, so every transfer starts with report number 0, and a
 // transfer is exactly as long as the device's report length says.
 #pragma once
 
@@ -7,21 +7,23 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
-#include "hidcontrol/win32/hid_system.h"
+#include "hidaccess/record_layout.h"
+#include "hidcontrol/common/hid_system.h"
 
-namespace winhid {
+namespace hidcontrol {
 
-inline constexpr std::size_t kReportBytes = 64;
 // Report number and report: the least a device must take or give.
-inline constexpr std::size_t kFramedBytes = 1 + kReportBytes;
+inline constexpr std::size_t kFramedBytes = 1 + hid::kReportSize;
+
+using ReportSpan = std::span<std::uint8_t, hid::kReportSize>;
+using ConstReportSpan = std::span<const std::uint8_t, hid::kReportSize>;
 
 // The output transfer for `report`: report number 0, the 64 bytes, zeros up
 // to the device's output length. nullopt when the device's output reports
 // are too short for 64 bytes (or it has none).
-std::optional<std::vector<std::uint8_t>> FrameOutputReport(std::span<const std::uint8_t, kReportBytes> report,
+std::optional<std::vector<std::uint8_t>> FrameOutputReport(ConstReportSpan report,
                                                            const ReportLengths& lengths);
 
 // The buffer a read needs: the device's input length, or more when that is
@@ -31,11 +33,6 @@ std::size_t InputBufferSize(const ReportLengths& lengths);
 // Takes the report number off `got` bytes read into `framed` and fills all
 // 64 bytes of `report`, zeros after a short report. False, with `report`
 // untouched, when nothing beyond the report number came.
-bool UnframeInputReport(std::span<const std::uint8_t> framed, std::size_t got,
-                        std::span<std::uint8_t, kReportBytes> report);
+bool UnframeInputReport(std::span<const std::uint8_t> framed, std::size_t got, ReportSpan report);
 
-// Whether `path` names a HID device interface (\\?\...#{HID class}): only such
-// paths are opened, whatever bytes a record holds.
-bool IsHidInterfacePath(std::string_view path);
-
-}  // namespace winhid
+}  // namespace hidcontrol

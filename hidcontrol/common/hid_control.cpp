@@ -1,14 +1,21 @@
-#include "hidcontrol/win32/hid_control.h"
+#include "hidcontrol/common/hid_control.h"
 
 #include <span>
 #include <vector>
 
-#include "hidcontrol/win32/report_framing.h"
+#include "hidcontrol/common/report_framing.h"
 
-namespace winhid {
+namespace hidcontrol {
 
-HidControl::HidControl(std::unique_ptr<HidSystem> system)
-    : system_(std::move(system)), channels_(*system_) {}
+HidControl::HidControl(std::unique_ptr<HidSystem> system, const RecordRules& rules)
+    : system_(std::move(system)), rules_(rules), channels_(*system_) {}
+
+bool HidControl::Offers(const std::string& path, std::uint16_t vid, std::uint16_t pid) {
+  // A path that could not be opened again from the record is not offered.
+  if (!rules_.opens(path) || path.size() > kMaxPath) return false;
+  const std::optional<DeviceIds> ids = system_->Ids(path);
+  return ids && ids->vid == vid && ids->pid == pid;
+}
 
 void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_t vid,
                       std::uint16_t pid) {
@@ -19,20 +26,17 @@ void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_
   const std::vector<std::string> present = system_->InterfacePaths();
   std::size_t found = 0;
   for (const std::string& path : present) {
-    if (found == kMaxDevices) break;
-    // A path that could not be opened again from the record is not offered.
-    if (!IsHidInterfacePath(path) || path.size() > hidcontrol::kMaxPath) continue;
-    const std::optional<DeviceIds> ids = system_->Ids(path);
-    if (!ids || ids->vid != vid || ids->pid != pid) continue;
-    if (hidcontrol::PackDevicePath(table[found], kRecordMark, path, system_->Product(path))) ++found;
+    if (found == hid::kTableSize) break;
+    if (!Offers(path, vid, pid)) continue;
+    if (PackDevicePath(table[found], rules_.mark, path, system_->Product(path))) ++found;
   }
   *count = static_cast<std::uint8_t>(found);
   channels_.KeepOnly(present);
 }
 
 DeviceChannel* HidControl::ChannelOf(const HidControlRecord& record, std::string& path) {
-  std::optional<std::string> named = hidcontrol::DevicePathOf(record, kRecordMark);
-  if (!named || !IsHidInterfacePath(*named)) return nullptr;
+  std::optional<std::string> named = DevicePathOf(record, rules_.mark);
+  if (!named || !rules_.opens(*named)) return nullptr;
   path = std::move(*named);
   return channels_.Get(path);
 }
@@ -58,9 +62,7 @@ std::uint8_t HidControl::Read(const HidControlRecord* record, std::uint8_t* repo
     AfterFailure(path, result);
     return 0;
   }
-  return UnframeInputReport(framed, got, std::span<std::uint8_t, kReportBytes>(report, kReportBytes))
-             ? 1
-             : 0;
+  return UnframeInputReport(framed, got, ReportSpan(report, hid::kReportSize)) ? 1 : 0;
 }
 
 std::uint8_t HidControl::Write(const HidControlRecord* record, const std::uint8_t* report) {
@@ -69,8 +71,7 @@ std::uint8_t HidControl::Write(const HidControlRecord* record, const std::uint8_
   std::string path;
   DeviceChannel* channel = ChannelOf(*record, path);
   if (channel == nullptr) return 0;
-  const auto framed = FrameOutputReport(std::span<const std::uint8_t, kReportBytes>(report, kReportBytes),
-                                        channel->Lengths());
+  const auto framed = FrameOutputReport(ConstReportSpan(report, hid::kReportSize), channel->Lengths());
   if (!framed) return 0;
   const IoResult result = channel->Write(*framed, kWriteWaitMs);
   if (result == IoResult::kDone) return 1;
@@ -79,4 +80,4 @@ std::uint8_t HidControl::Write(const HidControlRecord* record, const std::uint8_
   return 0;
 }
 
-}  // namespace winhid
+}  // namespace hidcontrol
