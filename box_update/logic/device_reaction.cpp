@@ -43,11 +43,15 @@ DeviceClasses ClassifyDevice(const std::string& UsbDesc) {
 
 void TForm1::UsbChange(bool Arrival, std::string UsbDesc, std::string /*StorDesc*/,
                        std::string /*StorName*/) {
-  // The bootloader leaving during a run is told at once; the change itself
-  // waits its turn like any other.
-  if (running_ && !Arrival && ClassifyDevice(UsbDesc).hid) {
-    stall_.DeviceLeft();
-    ShowStallNotice(stall_.Check(ports_.clock.Now()));
+  // The bootloader leaving or coming back during a run is told at once; the
+  // change itself waits its turn like any other.
+  if (running_ && ClassifyDevice(UsbDesc).hid) {
+    if (Arrival) {
+      stall_.DeviceArrived(ports_.clock.Now());
+    } else {
+      stall_.DeviceLeft();
+    }
+    ShowStallNotice(stall_.notice());
   }
   queued_.push_back({Arrival, std::move(UsbDesc)});
   // A change that comes from a loop nested in another handler (a script run, a
@@ -132,7 +136,7 @@ void TForm1::WatchTick() {
   // the file serves both.
   const auto now = ports_.clock.Now();
   stall_.Progress(now, progress_.last_record());
-  ShowStallNotice(stall_.Check(now));
+  ShowStallNotice(stall_.notice());
 }
 
 void TForm1::ShowStallNotice(StallWatch::Notice notice) {
@@ -157,6 +161,8 @@ bool TForm1::FormCloseQuery() {
 void TForm1::StopScript() {
   if (stopping_ || !running_) return;
   stopping_ = true;
+  stall_.Stopped();
+  ShowStallNotice(stall_.notice());
   ports_.runner.Stop();
 }
 
