@@ -1,5 +1,4 @@
-// When the window says an update has stalled, and how Stop and closing the
-// window during an update end it.
+// When the window says an update has stalled, and when it stops saying so.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,52 +150,7 @@ TEST(StallRule, TheLineNamesTheLimit) {
   EXPECT_NE(watch.Text(Notice::BoxLeft), "");
 }
 
-// ---- the window's logic around one run ----
-
-void Armed(Scene& scene) {
-  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
-  scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
-  scene.Start();
-  scene.form.But_DClick();
-}
-
-TEST(StopDuringAnUpdate, StopsOnlyWhenTheUserSaysYes) {
-  for (bool yes : {false, true}) {
-    Scene scene;
-    Armed(scene);
-    scene.view.confirm = yes;
-    scene.runner.while_running = [&] {
-      scene.form.But_StopClick();
-      scene.form.But_StopClick();  // a second click while stopping asks nothing
-    };
-    scene.Device(true, kHidDesc);
-    SCOPED_TRACE(yes);
-    EXPECT_EQ(scene.runner.stops, yes ? 1 : 0);
-    EXPECT_EQ(scene.view.questions.size(), yes ? 1u : 2u);
-    EXPECT_EQ(scene.view.questions.front(), box_update::kStopQuestion);
-    EXPECT_TRUE(scene.form.Run_Flag) << "the verdict follows at the next removal";
-    scene.form.But_StopClick();  // no script: nothing to stop, nothing asked
-    EXPECT_EQ(scene.view.questions.size(), yes ? 1u : 2u);
-  }
-}
-
-TEST(StopDuringAnUpdate, ClosingTheWindowAsksStopsAndClosesAfterTheScript) {
-  for (bool yes : {false, true}) {
-    Scene scene;
-    Armed(scene);
-    scene.view.confirm = yes;
-    bool may_close = true;
-    scene.runner.while_running = [&] { may_close = scene.form.FormCloseQuery(); };
-    scene.Device(true, kHidDesc);
-    SCOPED_TRACE(yes);
-    EXPECT_FALSE(may_close) << "never closes under a running script";
-    EXPECT_EQ(scene.view.questions.size(), 1u);
-    EXPECT_EQ(scene.runner.stops, yes ? 1 : 0);
-    EXPECT_EQ(scene.view.close_requests, yes ? 1 : 0);
-    EXPECT_TRUE(scene.form.FormCloseQuery()) << "closes without a question once idle";
-  }
-}
+// ---- the window around one run ----
 
 // What the window shows now, in short.
 std::string NoticeShown(const FakeView& view) {
@@ -224,7 +178,7 @@ std::vector<std::string> NoticesDuringARun(Scene& scene,
 
 TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
   Scene scene;
-  Armed(scene);
+  ArmMainScript(scene);
   const auto tick = [&](std::chrono::milliseconds after, std::uint64_t written) {
     return [&scene, after, written] {
       scene.clock.Advance(after);
@@ -249,7 +203,7 @@ TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
 
 TEST(StallDuringAnUpdate, StopTakesTheNoticeAway) {
   Scene scene;
-  Armed(scene);
+  ArmMainScript(scene);
   const auto shown = NoticesDuringARun(
       scene, {[&] { scene.form.UpdateTimer(); },  // no progress file yet
               [&] {
