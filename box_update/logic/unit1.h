@@ -106,7 +106,7 @@ class TForm1 final : public FormEvents {
   void But_StopClick() override;
   // The window's timer while a script runs: shows how far the loader is and
   // whether the update has stalled.
-  void UpdateTimer() override;
+  void ProgressTick() override;
 
   // The monitor's OnUsbChange handler.
   void UsbChange(bool Arrival, std::string UsbDesc, std::string StorDesc, std::string StorName);

@@ -152,16 +152,16 @@ TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
   scene.Put(progress::kProgressFile, Record("old.bin", 1024, 1024, true));
   scene.Start();
   scene.form.But_DClick();
-  scene.form.UpdateTimer();
+  scene.form.ProgressTick();
   EXPECT_TRUE(scene.view.progress.empty());
 
   bool stale_seen = true;
   scene.runner.while_running = [&] {
     stale_seen = scene.Has(progress::kProgressFile);
-    scene.form.UpdateTimer();
+    scene.form.ProgressTick();
     scene.Put(progress::kProgressFile, Record(kImage, 2048, 1024));
     scene.clock.Advance(box_update::kUpdateTimerInterval);
-    scene.form.UpdateTimer();
+    scene.form.ProgressTick();
   };
   scene.Device(true, kHidDesc);
   EXPECT_FALSE(stale_seen);
@@ -174,7 +174,7 @@ TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
   EXPECT_EQ(shown[3].label, (std::vector<std::string>{box_update::kUpdateStepEnded}));
   EXPECT_EQ(scene.view.under_way_history, (std::vector<bool>{true, false}));
 
-  scene.form.UpdateTimer();  // after the run
+  scene.form.ProgressTick();  // after the run
   EXPECT_EQ(shown.size(), 4u);
 }
 

@@ -184,7 +184,7 @@ TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
       scene.clock.Advance(after);
       scene.Put(progress::kProgressFile,
                 progress::FormatProgress({"fw.bin", 8192, written, false}));
-      scene.form.UpdateTimer();
+      scene.form.ProgressTick();
     };
   };
   const auto device = [&](bool arrival) { return [&scene, arrival] { scene.Device(arrival, kHidDesc); }; };
@@ -205,15 +205,15 @@ TEST(StallDuringAnUpdate, StopTakesTheNoticeAway) {
   Scene scene;
   ArmMainScript(scene);
   const auto shown = NoticesDuringARun(
-      scene, {[&] { scene.form.UpdateTimer(); },  // no progress file yet
+      scene, {[&] { scene.form.ProgressTick(); },  // no progress file yet
               [&] {
                 scene.clock.Advance(box_update::StallLimit());
-                scene.form.UpdateTimer();
+                scene.form.ProgressTick();
               },
               [&] { scene.form.But_StopClick(); },
               [&] {
                 scene.clock.Advance(box_update::StallLimit() * 2);
-                scene.form.UpdateTimer();
+                scene.form.ProgressTick();
               },
               [&] { scene.Device(false, kHidDesc); }});
   EXPECT_EQ(shown, (std::vector<std::string>{"none", "still", "none", "none", "none", "none"}));
