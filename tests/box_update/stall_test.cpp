@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"NewImageAfterACompleteOne",
                   {File(1000, "done", kNone), File(5000, "0", kNone),
                    File(15000, "0", kStill)}}),
-    [](const testing::TestParamInfo<StallCase>& param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<StallCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(StallRule, TheLineNamesTheLimit) {
   const box_update::StallWatch watch(seconds(15));
@@ -179,7 +181,7 @@ std::vector<std::string> NoticesDuringARun(Scene& scene,
 TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
   Scene scene;
   ArmMainScript(scene);
-  const auto tick = [&](std::chrono::milliseconds after, std::uint64_t written) {
+  const auto tick = [&scene](milliseconds after, std::uint64_t written) {
     return [&scene, after, written] {
       scene.clock.Advance(after);
       scene.Put(progress::kProgressFile,
@@ -187,7 +189,9 @@ TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
       scene.form.ProgressTick();
     };
   };
-  const auto device = [&](bool arrival) { return [&scene, arrival] { scene.Device(arrival, kHidDesc); }; };
+  const auto device = [&scene](bool arrival) {
+    return [&scene, arrival] { scene.Device(arrival, kHidDesc); };
+  };
   const auto limit = std::chrono::duration_cast<milliseconds>(box_update::StallLimit());
   const auto shown = NoticesDuringARun(
       scene, {tick(milliseconds(250), 1024),
