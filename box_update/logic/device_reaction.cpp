@@ -1,5 +1,6 @@
-// TForm1's reaction to arriving devices: the device classes, the HID scan
-// and _CheckHid.log, the choice of update script and its run.
+// TForm1's reaction to device changes: the device classes, the order the
+// changes are handled in, the HID scan and _CheckHid.log, the choice of
+// update script and its run.
 #include "box_update/logic/unit1.h"
 
 #include "box_update/logic/package_sums.h"
@@ -32,8 +33,6 @@ class UnderWay {
 
 }  // namespace
 
-std::chrono::seconds StallLimit() { return std::chrono::seconds(BOX_STALL_SECONDS); }
-
 DeviceClasses ClassifyDevice(const std::string& UsbDesc) {
   DeviceClasses classes;
   classes.serial = Contains(UsbDesc, "usbserial.devicedesc") || Contains(UsbDesc, "USB-SERIAL") ||
@@ -45,12 +44,9 @@ DeviceClasses ClassifyDevice(const std::string& UsbDesc) {
 
 void TForm1::UsbChange(bool Arrival, std::string UsbDesc, std::string /*StorDesc*/,
                        std::string /*StorName*/) {
-  // The bootloader leaving during a run is told at once; the change itself
-  // waits its turn like any other.
-  if (running_ && !Arrival && ClassifyDevice(UsbDesc).hid) {
-    stall_.DeviceLeft();
-    ShowStallNotice(stall_.Check(ports_.clock.Now()));
-  }
+  // The stall notice hears of the change at once; the change itself waits
+  // its turn like any other.
+  WatchDeviceChange(Arrival, UsbDesc);
   queued_.push_back({Arrival, std::move(UsbDesc)});
   // A change that comes from a loop nested in another handler (a script run, a
   // message box) waits until the outer one has finished.
@@ -133,39 +129,6 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   ShowStallNotice(StallWatch::Notice::None);
   if (started && wait) EndProgress();
   if (close_after_run_) ports_.view.CloseWindow();
-}
-
-void TForm1::WatchTick() {
-  // The record the progress model has just read for this tick: one read of
-  // the file serves both.
-  const auto now = ports_.clock.Now();
-  stall_.Progress(now, progress_.last_record());
-  ShowStallNotice(stall_.Check(now));
-}
-
-void TForm1::ShowStallNotice(StallWatch::Notice notice) {
-  if (notice == notice_) return;
-  notice_ = notice;
-  ports_.view.ShowStallNotice(stall_.Text(notice));
-}
-
-void TForm1::But_StopClick() {
-  if (!running_ || stopping_) return;
-  if (ports_.view.Confirm(kStopQuestion)) StopScript();
-}
-
-bool TForm1::FormCloseQuery() {
-  if (!running_) return true;
-  if (!stopping_ && !ports_.view.Confirm(kStopQuestion)) return false;
-  close_after_run_ = true;
-  StopScript();
-  return false;  // closes once the script has ended (RunBat)
-}
-
-void TForm1::StopScript() {
-  if (stopping_ || !running_) return;
-  stopping_ = true;
-  ports_.runner.Stop();
 }
 
 }  // namespace box_update

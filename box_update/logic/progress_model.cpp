@@ -35,15 +35,7 @@ ProgressDisplay ProgressModel::Poll() {
   last_record_ = record;
   if (!record) return {};
   const auto now = clock_.Now();
-  const bool new_bar = !bar_ || bar_->image != record->image || bar_->length != record->length ||
-                       (bar_->complete && !record->complete);
-  if (new_bar) {
-    bar_ = Bar{record->image, record->length, record->written, record->complete, now,
-               record->written};
-  } else {
-    bar_->written = std::max(bar_->written, record->written);
-    bar_->complete = bar_->complete || record->complete;
-  }
+  Follow(*record, now);
 
   ProgressDisplay display;
   display.stage = ProgressStage::kKnown;
@@ -57,14 +49,35 @@ ProgressDisplay ProgressModel::Poll() {
   return display;
 }
 
+void ProgressModel::Follow(const progress::ProgressRecord& record,
+                           std::chrono::steady_clock::time_point now) {
+  const bool new_bar = !bar_ || bar_->image != record.image || bar_->length != record.length ||
+                       (bar_->complete && !record.complete);
+  if (new_bar) {
+    bar_ = Bar{record.image, record.length, record.written, record.complete, now, now,
+               record.written, now};
+    return;
+  }
+  if (record.written > bar_->written) {
+    if (now - bar_->moved_at >= kEstimateStillFor) {
+      bar_->measure_from = now;
+      bar_->measure_bytes = record.written;
+    }
+    bar_->moved_at = now;
+    bar_->written = record.written;
+  }
+  bar_->complete = bar_->complete || record.complete;
+}
+
 std::optional<std::chrono::seconds> ProgressModel::TimeLeft(
     std::chrono::steady_clock::time_point now) const {
-  const auto watched = now - bar_->first_seen;
-  if (bar_->complete || watched < kEstimateAfter || bar_->written <= bar_->first_written) {
-    return std::nullopt;
-  }
-  const auto moved = static_cast<double>(bar_->written - bar_->first_written);
-  const double per_second = moved / std::chrono::duration<double>(watched).count();
+  if (bar_->complete || now - bar_->moved_at >= kEstimateStillFor) return std::nullopt;
+  // Measured up to the last new bytes, so that a pause shorter than
+  // kEstimateStillFor holds the estimate instead of raising it.
+  const auto measured = bar_->moved_at - bar_->measure_from;
+  if (measured < kEstimateAfter || bar_->written <= bar_->measure_bytes) return std::nullopt;
+  const auto moved = static_cast<double>(bar_->written - bar_->measure_bytes);
+  const double per_second = moved / std::chrono::duration<double>(measured).count();
   const double seconds = static_cast<double>(bar_->length - bar_->written) / per_second;
   constexpr double kLongest = 99 * 3600;  // a crawl at a few bytes a second
   return std::chrono::seconds(static_cast<long long>(std::ceil(std::min(seconds, kLongest))));

@@ -39,6 +39,10 @@ class ProgressModel {
 
   // How long a bar must be watched, and move, before it estimates the time left.
   static constexpr std::chrono::seconds kEstimateAfter{1};
+  // How long no new bytes may come before the estimate goes: it could only
+  // grow, and the user would read a growing number as progress. The first
+  // new bytes after that start its measure afresh.
+  static constexpr std::chrono::seconds kEstimateStillFor{3};
   // Longer image names keep their end, where the file name is.
   static constexpr std::size_t kMaxImageName = 28;
 
@@ -49,8 +53,13 @@ class ProgressModel {
     std::uint64_t written = 0;  // the most the loader has reported
     bool complete = false;
     std::chrono::steady_clock::time_point first_seen;
-    std::uint64_t first_written = 0;
+    // The estimate's measure: from where to the last poll that saw new bytes.
+    std::chrono::steady_clock::time_point measure_from;
+    std::uint64_t measure_bytes = 0;
+    std::chrono::steady_clock::time_point moved_at;
   };
+
+  void Follow(const progress::ProgressRecord& record, std::chrono::steady_clock::time_point now);
 
   std::optional<std::chrono::seconds> TimeLeft(std::chrono::steady_clock::time_point now) const;
 

@@ -106,7 +106,7 @@ class TForm1 final : public FormEvents {
   void But_StopClick() override;
   // The window's timer while a script runs: shows how far the loader is and
   // whether the update has stalled.
-  void UpdateTimer() override;
+  void ProgressTick() override;
 
   // The monitor's OnUsbChange handler.
   void UsbChange(bool Arrival, std::string UsbDesc, std::string StorDesc, std::string StorName);
@@ -150,6 +150,8 @@ class TForm1 final : public FormEvents {
   // Whether the update has stalled, shown beside the progress; after
   // ShowProgress, whose reading of the progress file it uses.
   void WatchTick();
+  // A device left or arrived: for a HID device during a run, at once.
+  void WatchDeviceChange(bool Arrival, const std::string& UsbDesc);
   void ShowStallNotice(StallWatch::Notice notice);
   void StopScript();
   // Runs a handler's steps; an error ends them and is shown.

@@ -6,7 +6,7 @@
 
 namespace box_update {
 
-void TForm1::UpdateTimer() {
+void TForm1::ProgressTick() {
   if (!running_) return;
   ShowProgress();
   WatchTick();

@@ -27,7 +27,7 @@ class FormEvents {
   // Called every kUpdateTimerInterval while an update is under way
   // (UpdateView::SetUpdateUnderWay(true) until false), from the nested loop of
   // the script runner.
-  virtual void UpdateTimer() = 0;
+  virtual void ProgressTick() = 0;
 };
 
 }  // namespace box_update

@@ -66,7 +66,7 @@ class UpdateView {
   // True while an update script runs: show that an update is under way and
   // take no input from the user (disable the controls) but the Stop button,
   // which is shown meanwhile and calls FormEvents::But_StopClick, and keep
-  // repainting. While under way the view calls FormEvents::UpdateTimer every
+  // repainting. While under way the view calls FormEvents::ProgressTick every
   // 250 ms.
   virtual void SetUpdateUnderWay(bool under_way) = 0;
   // The update's bar and label below the text area (progress_layout.h): a

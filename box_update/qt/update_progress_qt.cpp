@@ -55,7 +55,7 @@ void UpdateWindow::BuildProgressControls() {
   update_timer_ = new QTimer(this);
   update_timer_->setInterval(static_cast<int>(kUpdateTimerInterval.count()));
   connect(update_timer_, &QTimer::timeout, this, [this] {
-    if (form_ != nullptr) form_->UpdateTimer();
+    if (form_ != nullptr) form_->ProgressTick();
   });
 }
 

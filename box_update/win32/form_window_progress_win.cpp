@@ -81,7 +81,7 @@ void FormWindow::ShowStallNotice(const std::string& text) {
 }
 
 void FormWindow::OnTimer(WPARAM timer) {
-  if (timer == kUpdateTimerId && form_ != nullptr) form_->UpdateTimer();
+  if (timer == kUpdateTimerId && form_ != nullptr) form_->ProgressTick();
 }
 
 // A busy bar is a marquee (common controls 6); older ones show it empty.

@@ -48,8 +48,8 @@ TEST(ProgressModel, FileOverTime) {
        {}},
       {"more written than sent", 250, Record(kImage, 1024, 2048), ProgressStage::kUnknown, 0, 0,
        {}},
-      {"never backwards", 250, Record(kImage, 6144, 2048), ProgressStage::kKnown, 50, 3072,
-       {kImage, "50 %", "3 s left"}},
+      {"never backwards, nor the estimate up", 250, Record(kImage, 6144, 2048),
+       ProgressStage::kKnown, 50, 3072, {kImage, "50 %", "2 s left"}},
       {"vanished", 250, std::nullopt, ProgressStage::kUnknown, 0, 0, {}},
       {"all sent, not yet complete", 250, Record(kImage, 6144, 6144), ProgressStage::kKnown, 99,
        6144, {kImage, "99 %", "0 s left"}},
@@ -82,6 +82,42 @@ TEST(ProgressModel, FileOverTime) {
   }
 }
 
+// While no bytes move the estimate holds, then goes; once they move again it
+// is measured afresh, without the pause.
+TEST(ProgressModel, NoEstimateWhileNothingMoves) {
+  struct Step {
+    const char* what;
+    int after_ms;
+    std::uint64_t written;
+    std::optional<seconds> left;
+  };
+  const Step steps[] = {
+      {"first record", 0, 0, std::nullopt},
+      {"moving", 250, 1024, std::nullopt},
+      // 4096 bytes in the first second: 36864 left take 9 s.
+      {"estimate", 750, 4096, seconds(9)},
+      {"a pause holds it", 250, 4096, seconds(9)},
+      {"still holding", 2500, 4096, seconds(9)},
+      {"a few seconds still: none", 250, 4096, std::nullopt},
+      {"long still: none", 10000, 4096, std::nullopt},
+      {"moving again", 250, 5120, std::nullopt},
+      {"too soon again", 500, 6144, std::nullopt},
+      // 3072 bytes in the second since: 32768 left take 11 s.
+      {"estimate again, without the pause", 500, 8192, seconds(11)},
+  };
+  fuzz::MemoryFiles files;
+  FakeSteadyClock clock;
+  box_update::ProgressModel model(files, clock);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    clock.Advance(milliseconds(step.after_ms));
+    files.files[progress::kProgressFile] = Record(kImage, 40960, step.written);
+    const auto shown = model.Poll();
+    EXPECT_EQ(shown.left, step.left);
+    EXPECT_EQ(shown.label.size(), step.left ? 3u : 2u);
+  }
+}
+
 TEST(ProgressModel, ElapsedAndLongEstimatesAndNamesFromOutside) {
   fuzz::MemoryFiles files;
   FakeSteadyClock clock;
@@ -89,9 +125,12 @@ TEST(ProgressModel, ElapsedAndLongEstimatesAndNamesFromOutside) {
   const std::string name = "..\\images\\" + std::string(60, 'x') + "\r\x01.bin";
   files.files[progress::kProgressFile] = Record(name, 1'048'576, 0);
   EXPECT_EQ(model.Poll().elapsed, seconds(0));
-  clock.Advance(seconds(10));
-  files.files[progress::kProgressFile] = Record(name, 1'048'576, 65'536);  // 6.4 KB/s
-  const auto shown = model.Poll();
+  box_update::ProgressDisplay shown;
+  for (std::uint64_t written : {16'384, 32'768, 49'152, 65'536}) {  // 6.4 KB/s
+    clock.Advance(milliseconds(2500));
+    files.files[progress::kProgressFile] = Record(name, 1'048'576, written);
+    shown = model.Poll();
+  }
   EXPECT_EQ(shown.elapsed, seconds(10));
   EXPECT_EQ(shown.left, seconds(150));
   EXPECT_EQ(shown.label.back(), "2 min 30 s left");
@@ -113,16 +152,16 @@ TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
   scene.Put(progress::kProgressFile, Record("old.bin", 1024, 1024, true));
   scene.Start();
   scene.form.But_DClick();
-  scene.form.UpdateTimer();
+  scene.form.ProgressTick();
   EXPECT_TRUE(scene.view.progress.empty());
 
   bool stale_seen = true;
   scene.runner.while_running = [&] {
     stale_seen = scene.Has(progress::kProgressFile);
-    scene.form.UpdateTimer();
+    scene.form.ProgressTick();
     scene.Put(progress::kProgressFile, Record(kImage, 2048, 1024));
     scene.clock.Advance(box_update::kUpdateTimerInterval);
-    scene.form.UpdateTimer();
+    scene.form.ProgressTick();
   };
   scene.Device(true, kHidDesc);
   EXPECT_FALSE(stale_seen);
@@ -135,7 +174,7 @@ TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
   EXPECT_EQ(shown[3].label, (std::vector<std::string>{box_update::kUpdateStepEnded}));
   EXPECT_EQ(scene.view.under_way_history, (std::vector<bool>{true, false}));
 
-  scene.form.UpdateTimer();  // after the run
+  scene.form.ProgressTick();  // after the run
   EXPECT_EQ(shown.size(), 4u);
 }
 

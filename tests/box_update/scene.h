@@ -61,6 +61,16 @@ struct Scene {
   box_update::TForm1 form{{view, files, runner, hid, registry, source, time_format, clock}};
 };
 
+// Started with the main script and its instructions, DONE pressed: the next
+// HID arrival runs the script.
+inline void ArmMainScript(Scene& scene) {
+  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
+  scene.Put("D1.txt", "d1");
+  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
+  scene.Start();
+  scene.form.But_DClick();
+}
+
 // A second line of the main script that names an image, and a script with it.
 inline std::string Script(const std::string& image = "fw.rev7.bin") {
   return "@echo off\r\nflash_loader.exe -w \"" + image + "\" -go\r\n";

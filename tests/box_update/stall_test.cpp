@@ -1,8 +1,9 @@
-// When the window says an update has stalled, and how Stop and closing the
-// window during an update end it.
+// When the window says an update has stalled, and when it stops saying so.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,28 @@
 namespace box_update_test {
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Notice = box_update::StallWatch::Notice;
 
-// One step of a run: time passes, then the progress file reads as given
-// ("" for none), or the bootloader leaves; then the notice expected.
+// One step of a run: time passes, then one thing happens, then the notice
+// expected. The progress file is read once a tick; the loader writes it at
+// most four times a second and holds the latest bytes back in between.
+enum class Event { kFile, kLeft, kArrived, kStop };
+
 struct Step {
-  int after_s;
-  const char* written;  // bytes in the file, "" for no file, "done" for complete
-  bool device_left;
+  int after_ms;
+  Event event;
+  const char* written;  // kFile: bytes in the file, "" for none, "done" for complete
   Notice expected;
 };
+
+Step File(int after_ms, const char* written, Notice expected) {
+  return {after_ms, Event::kFile, written, expected};
+}
+Step Left(int after_ms, Notice expected) { return {after_ms, Event::kLeft, "", expected}; }
+Step Arrived(int after_ms, Notice expected) { return {after_ms, Event::kArrived, "", expected}; }
+Step Stop(int after_ms, Notice expected) { return {after_ms, Event::kStop, "", expected}; }
 
 struct StallCase {
   const char* name;
@@ -31,8 +43,22 @@ struct StallCase {
 
 std::optional<progress::ProgressRecord> Record(const std::string& written) {
   if (written.empty()) return std::nullopt;
-  if (written == "done") return progress::ProgressRecord{"fw.bin", 4096, 4096, true};
-  return progress::ProgressRecord{"fw.bin", 4096, std::stoull(written), false};
+  if (written == "done") return progress::ProgressRecord{"fw.bin", 8192, 8192, true};
+  return progress::ProgressRecord{"fw.bin", 8192, std::stoull(written), false};
+}
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+const char* Name(Notice notice) {
+  switch (notice) {
+    case Notice::None:
+      return "none";
+    case Notice::NoProgress:
+      return "no progress";
+    case Notice::BoxLeft:
+      return "box left";
+  }
+  return "?";
 }
 
 class StallRule : public testing::TestWithParam<StallCase> {};
@@ -43,13 +69,22 @@ TEST_P(StallRule, NoticesWhatTheUserShouldKnow) {
   watch.Start(now);
   int step = 0;
   for (const Step& s : GetParam().steps) {
-    now += seconds(s.after_s);
-    if (s.device_left) {
-      watch.DeviceLeft();
-    } else {
-      watch.Progress(now, Record(s.written));
+    now += milliseconds(s.after_ms);
+    switch (s.event) {
+      case Event::kFile:
+        watch.Progress(now, Record(s.written));
+        break;
+      case Event::kLeft:
+        watch.DeviceLeft();
+        break;
+      case Event::kArrived:
+        watch.DeviceArrived(now);
+        break;
+      case Event::kStop:
+        watch.Stopped();
+        break;
     }
-    EXPECT_EQ(watch.Check(now), s.expected) << "step " << step;
+    EXPECT_STREQ(Name(watch.notice()), Name(s.expected)) << "step " << step;
     ++step;
   }
 }
@@ -61,22 +96,54 @@ const Notice kLeft = Notice::BoxLeft;
 INSTANTIATE_TEST_SUITE_P(
     Cases, StallRule,
     testing::Values(
-        StallCase{"BytesMoving", {{5, "1024", false, kNone}, {10, "2048", false, kNone},
-                                  {14, "3072", false, kNone}}},
-        StallCase{"BytesStopThenResume", {{1, "1024", false, kNone}, {14, "1024", false, kNone},
-                                          {1, "1024", false, kStill}, {30, "1024", false, kStill},
-                                          {1, "2048", false, kNone}}},
-        StallCase{"NoFileAtAll", {{14, "", false, kNone}, {1, "", false, kStill}}},
-        StallCase{"FileVanishesMidway", {{1, "1024", false, kNone}, {5, "", false, kNone},
-                                         {10, "", false, kStill}}},
-        StallCase{"RemovalDuringTheImage", {{1, "1024", false, kNone}, {1, "", true, kLeft},
-                                            {30, "1024", false, kLeft},
-                                            {1, "2048", false, kNone}}},
-        StallCase{"CompleteImageThenRestart", {{1, "done", false, kNone}, {1, "", true, kNone},
-                                               {60, "done", false, kNone}}},
+        StallCase{"BytesMoving",
+                  {File(5000, "1024", kNone), File(10000, "2048", kNone),
+                   File(14000, "3072", kNone)}},
+        StallCase{"NoFileAtAll", {File(14000, "", kNone), File(1000, "", kStill)}},
+        StallCase{"FileVanishesMidway",
+                  {File(1000, "1024", kNone), File(5000, "", kNone), File(10000, "", kStill)}},
+        // The first new bytes after the notice may have been taken before the
+        // stall; only bytes beyond them show the box taking bytes again.
+        StallCase{"StillThenMovingAgain",
+                  {File(1000, "1024", kNone), File(14000, "1024", kNone),
+                   File(1000, "1024", kStill), File(30000, "1024", kStill),
+                   File(250, "2048", kStill), File(250, "3072", kNone),
+                   File(14000, "3072", kNone), File(1000, "3072", kStill)}},
+        StallCase{"LateRecordAfterTheTimeNotice",
+                  {File(1000, "1024", kNone), File(15000, "1024", kStill),
+                   File(400, "2048", kStill), File(20000, "2048", kStill), File(250, "", kStill),
+                   File(250, "2048", kStill)}},
+        // Unread at the notice, the file may already have held newer bytes.
+        StallCase{"FileUnreadableWhenTheNoticeCame",
+                  {File(1000, "1024", kNone), File(15000, "", kStill), File(250, "2048", kStill),
+                   File(250, "3072", kStill), File(250, "4096", kNone)}},
+        StallCase{"RemovalDuringTheImage",
+                  {File(1000, "1024", kNone), Left(100, kLeft), File(250, "2048", kLeft),
+                   File(250, "2048", kLeft), File(30000, "3072", kLeft), File(250, "", kLeft),
+                   Arrived(5000, kNone), File(14000, "3072", kNone),
+                   File(1000, "3072", kStill)}},
+        StallCase{"RemovalAfterTheTimeNotice",
+                  {File(1000, "1024", kNone), File(15000, "1024", kStill), Left(100, kLeft),
+                   File(250, "2048", kLeft), Arrived(3000, kNone)}},
+        StallCase{"ArrivalAloneMovesNoBytes",
+                  {File(1000, "1024", kNone), Arrived(1000, kNone), File(15000, "1024", kStill),
+                   Arrived(1000, kStill)}},
+        StallCase{"StopSilencesTheWatch",
+                  {File(1000, "1024", kNone), File(15000, "1024", kStill), Stop(100, kNone),
+                   File(60000, "1024", kNone), Left(100, kNone)}},
+        StallCase{"CompleteImageThenRestart",
+                  {File(1000, "done", kNone), Left(1000, kNone), File(60000, "done", kNone)}},
+        // The box restarts as soon as its image is done: the record saying so
+        // can come after the removal.
+        StallCase{"CompletionReadAfterTheRemoval",
+                  {File(1000, "7168", kNone), Left(100, kLeft), File(150, "done", kNone),
+                   File(60000, "done", kNone)}},
         StallCase{"NewImageAfterACompleteOne",
-                  {{1, "done", false, kNone}, {5, "0", false, kNone}, {15, "0", false, kStill}}}),
-    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+                  {File(1000, "done", kNone), File(5000, "0", kNone),
+                   File(15000, "0", kStill)}}),
+    [](const testing::TestParamInfo<StallCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(StallRule, TheLineNamesTheLimit) {
   const box_update::StallWatch watch(seconds(15));
@@ -85,74 +152,75 @@ TEST(StallRule, TheLineNamesTheLimit) {
   EXPECT_NE(watch.Text(Notice::BoxLeft), "");
 }
 
-// ---- the window's logic around one run ----
+// ---- the window around one run ----
 
-void Armed(Scene& scene) {
-  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
-  scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
-  scene.Start();
-  scene.form.But_DClick();
+// What the window shows now, in short.
+std::string NoticeShown(const FakeView& view) {
+  if (view.notices.empty() || view.notices.back().empty()) return "none";
+  if (view.notices.back().find("left the USB bus") != std::string::npos) return "left";
+  if (view.notices.back().find("No progress") != std::string::npos) return "still";
+  return view.notices.back();
 }
 
-TEST(StopDuringAnUpdate, StopsOnlyWhenTheUserSaysYes) {
-  for (bool yes : {false, true}) {
-    Scene scene;
-    Armed(scene);
-    scene.view.confirm = yes;
-    scene.runner.while_running = [&] {
-      scene.form.But_StopClick();
-      scene.form.But_StopClick();  // a second click while stopping asks nothing
-    };
-    scene.Device(true, kHidDesc);
-    SCOPED_TRACE(yes);
-    EXPECT_EQ(scene.runner.stops, yes ? 1 : 0);
-    EXPECT_EQ(scene.view.questions.size(), yes ? 1u : 2u);
-    EXPECT_EQ(scene.view.questions.front(), box_update::kStopQuestion);
-    EXPECT_TRUE(scene.form.Run_Flag) << "the verdict follows at the next removal";
-    scene.form.But_StopClick();  // no script: nothing to stop, nothing asked
-    EXPECT_EQ(scene.view.questions.size(), yes ? 1u : 2u);
-  }
-}
-
-TEST(StopDuringAnUpdate, ClosingTheWindowAsksStopsAndClosesAfterTheScript) {
-  for (bool yes : {false, true}) {
-    Scene scene;
-    Armed(scene);
-    scene.view.confirm = yes;
-    bool may_close = true;
-    scene.runner.while_running = [&] { may_close = scene.form.FormCloseQuery(); };
-    scene.Device(true, kHidDesc);
-    SCOPED_TRACE(yes);
-    EXPECT_FALSE(may_close) << "never closes under a running script";
-    EXPECT_EQ(scene.view.questions.size(), 1u);
-    EXPECT_EQ(scene.runner.stops, yes ? 1 : 0);
-    EXPECT_EQ(scene.view.close_requests, yes ? 1 : 0);
-    EXPECT_TRUE(scene.form.FormCloseQuery()) << "closes without a question once idle";
-  }
-}
-
-TEST(StallDuringAnUpdate, TheTimerAndARemovalShowTheNoticeAndItClears) {
-  Scene scene;
-  Armed(scene);
-  std::vector<std::string> shown_while_running;
+// The run below goes through `steps` inside the script run; what the window
+// showed after each of them is returned, then what it shows once it has ended.
+std::vector<std::string> NoticesDuringARun(Scene& scene,
+                                           const std::vector<std::function<void()>>& steps) {
+  std::vector<std::string> shown;
   scene.runner.while_running = [&] {
-    scene.form.UpdateTimer();  // no progress file yet
-    scene.clock.Advance(std::chrono::seconds(box_update::StallLimit()));
-    scene.form.UpdateTimer();
-    shown_while_running.push_back(scene.view.notices.back());
-    scene.Put(progress::kProgressFile, progress::FormatProgress({"fw.bin", 4096, 1024, false}));
-    scene.form.UpdateTimer();
-    shown_while_running.push_back(scene.view.notices.back());
-    scene.Device(false, kHidDesc);  // the bootloader leaves mid-image
-    shown_while_running.push_back(scene.view.notices.back());
+    for (const auto& step : steps) {
+      step();
+      shown.push_back(NoticeShown(scene.view));
+    }
   };
   scene.Device(true, kHidDesc);
-  ASSERT_EQ(shown_while_running.size(), 3u);
-  EXPECT_NE(shown_while_running[0].find("No progress"), std::string::npos);
-  EXPECT_EQ(shown_while_running[1], "") << "new bytes clear the notice";
-  EXPECT_NE(shown_while_running[2].find("left the USB bus"), std::string::npos);
-  EXPECT_EQ(scene.view.notices.back(), "") << "cleared when the script has ended";
+  shown.push_back(NoticeShown(scene.view));
+  return shown;
+}
+
+TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
+  Scene scene;
+  ArmMainScript(scene);
+  const auto tick = [&scene](milliseconds after, std::uint64_t written) {
+    return [&scene, after, written] {
+      scene.clock.Advance(after);
+      scene.Put(progress::kProgressFile,
+                progress::FormatProgress({"fw.bin", 8192, written, false}));
+      scene.form.ProgressTick();
+    };
+  };
+  const auto device = [&scene](bool arrival) {
+    return [&scene, arrival] { scene.Device(arrival, kHidDesc); };
+  };
+  const auto limit = std::chrono::duration_cast<milliseconds>(box_update::StallLimit());
+  const auto shown = NoticesDuringARun(
+      scene, {tick(milliseconds(250), 1024),
+              device(false),                        // pulled out mid-image
+              tick(milliseconds(250), 2048),        // bytes it took before, written late
+              tick(limit, 2048), device(true),      // the bootloader is back
+              tick(limit, 2048),                    // and takes nothing
+              tick(milliseconds(250), 3072),        // maybe held back from before
+              tick(milliseconds(250), 4096)});      // moving again
+  EXPECT_EQ(shown, (std::vector<std::string>{"none", "left", "left", "left", "none", "still",
+                                             "still", "none", "none"}));
+}
+
+TEST(StallDuringAnUpdate, StopTakesTheNoticeAway) {
+  Scene scene;
+  ArmMainScript(scene);
+  const auto shown = NoticesDuringARun(
+      scene, {[&] { scene.form.ProgressTick(); },  // no progress file yet
+              [&] {
+                scene.clock.Advance(box_update::StallLimit());
+                scene.form.ProgressTick();
+              },
+              [&] { scene.form.But_StopClick(); },
+              [&] {
+                scene.clock.Advance(box_update::StallLimit() * 2);
+                scene.form.ProgressTick();
+              },
+              [&] { scene.Device(false, kHidDesc); }});
+  EXPECT_EQ(shown, (std::vector<std::string>{"none", "still", "none", "none", "none", "none"}));
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class FakeFormEvents final : public box_update::FormEvents {
     return may_close;
   }
   void But_StopClick() override { ++stop_clicks; }
-  void UpdateTimer() override { ++timer_ticks; }
+  void ProgressTick() override { ++timer_ticks; }
   int activations = 0;
   int done_clicks = 0;
   int close_queries = 0;
