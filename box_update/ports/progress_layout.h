@@ -12,7 +12,7 @@ struct ProgressControlLayout {
   int left, top, width, height;
 };
 
-inline constexpr ProgressControlLayout kProgressBarLayout{"UpdateUnderWay", 264, 388, 130, 18};
+inline constexpr ProgressControlLayout kProgressBarLayout{"UpdateProgress", 264, 388, 130, 18};
 inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264, 362, 366, 22};
 // Stop ends a running update; right of the USB label, shown while one runs.
 inline constexpr ProgressControlLayout kStopButtonLayout{"But_Stop", 475, 388, 90, 26};

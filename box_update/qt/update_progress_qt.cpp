@@ -26,13 +26,13 @@ QString JoinedLabel(const std::vector<std::string>& pieces) {
 
 void UpdateWindow::BuildProgressControls() {
   // The bar takes the hidden DONE button's place.
-  busy_ = new QProgressBar(this);
-  busy_->setObjectName(QString::fromLatin1(kProgressBarLayout.name));
-  busy_->setRange(0, 0);
-  busy_->setTextVisible(false);  // the label says it, with the image's name
-  busy_->setGeometry(Geometry(kProgressBarLayout));
-  busy_->setToolTip(QStringLiteral("Update under way"));
-  busy_->setVisible(false);
+  progress_bar_ = new QProgressBar(this);
+  progress_bar_->setObjectName(QString::fromLatin1(kProgressBarLayout.name));
+  progress_bar_->setRange(0, 0);
+  progress_bar_->setTextVisible(false);  // the label says it, with the image's name
+  progress_bar_->setGeometry(Geometry(kProgressBarLayout));
+  progress_bar_->setToolTip(QStringLiteral("Update under way"));
+  progress_bar_->setVisible(false);
 
   progress_label_ = new QLabel(this);
   progress_label_->setObjectName(QString::fromLatin1(kProgressLabelLayout.name));
@@ -72,14 +72,14 @@ void UpdateWindow::SetUpdateTimer(bool under_way) {
 void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
   switch (progress.stage) {
     case ProgressStage::kUnknown:
-      busy_->setRange(0, 0);
+      progress_bar_->setRange(0, 0);
       break;
     case ProgressStage::kKnown:
-      busy_->setRange(0, 100);
-      busy_->setValue(progress.percent);
+      progress_bar_->setRange(0, 100);
+      progress_bar_->setValue(progress.percent);
       break;
     case ProgressStage::kEnded:
-      busy_->setVisible(false);
+      progress_bar_->setVisible(false);
       break;
   }
   progress_label_->setText(JoinedLabel(progress.label));

@@ -239,8 +239,8 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   for (Control control : {Control::But_D, Control::ChBox_1, Control::ChBox_B, Control::GrBox_VER}) {
     Widget(control)->setEnabled(!under_way);
   }
-  if (under_way) busy_->setRange(0, 0);
-  busy_->setVisible(under_way);
+  if (under_way) progress_bar_->setRange(0, 0);
+  progress_bar_->setVisible(under_way);
   SetUpdateTimer(under_way);
   stop_->setVisible(under_way);
   if (!under_way) stall_notice_->setVisible(false);

@@ -12,7 +12,7 @@
 namespace box_update::win32 {
 namespace {
 
-constexpr const char* kWindowClass = "FormEvents";
+constexpr const char* kWindowClass = "BoxUpdateWindow";
 constexpr const char* kMessageCaption = "box_update";
 constexpr int kFirstControlId = 100;
 

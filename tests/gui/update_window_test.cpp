@@ -92,7 +92,7 @@ TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosingAsTheLogicSays) {
   window.SetUpdateUnderWay(true);
   EXPECT_FALSE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
   EXPECT_FALSE(window.findChild<QWidget*>("But_D")->isEnabled());
-  EXPECT_TRUE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));
+  EXPECT_TRUE(window.findChild<QProgressBar*>("UpdateProgress")->isVisibleTo(&window));
   QCloseEvent refused;
   QApplication::sendEvent(&window, &refused);
   EXPECT_FALSE(refused.isAccepted());
@@ -101,7 +101,7 @@ TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosingAsTheLogicSays) {
   logic.may_close = true;
   window.SetUpdateUnderWay(false);
   EXPECT_TRUE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
-  EXPECT_FALSE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));
+  EXPECT_FALSE(window.findChild<QProgressBar*>("UpdateProgress")->isVisibleTo(&window));
   QCloseEvent accepted;
   QApplication::sendEvent(&window, &accepted);
   EXPECT_TRUE(accepted.isAccepted());
@@ -146,7 +146,7 @@ TEST(UpdateWindow, ProgressBarLabelAndTimer) {
   UpdateWindow window;
   box_update_test::FakeFormEvents logic;
   window.Bind(logic);
-  const auto* bar = window.findChild<QProgressBar*>("UpdateUnderWay");
+  const auto* bar = window.findChild<QProgressBar*>("UpdateProgress");
   const auto* label = window.findChild<QLabel*>("ProgressLabel");
   auto* timer = window.findChild<QTimer*>();
   ASSERT_TRUE(bar && label && timer);
