@@ -17,7 +17,12 @@ inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264
 // Stop ends a running update; right of the USB label, shown while one runs.
 inline constexpr ProgressControlLayout kStopButtonLayout{"But_Stop", 475, 388, 90, 26};
 inline constexpr const char* kStopCaption = "Stop";
-// The stall notice: one line under the bottom row.
+// The stall notice: one line under the bottom row, in a dark red that
+// draws the eye to a box that has stopped taking bytes.
 inline constexpr ProgressControlLayout kStallNoticeLayout{"StallNotice", 16, 419, 600, 20};
+struct TextColour {
+  unsigned char red, green, blue;
+};
+inline constexpr TextColour kStallNoticeColour{0xA0, 0x00, 0x00};
 
 }  // namespace box_update

@@ -1,6 +1,7 @@
 // The Qt window's progress: the bar and label under the text area, and the
 // timer that asks the logic for the loader's progress while a script runs.
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -49,7 +50,10 @@ void UpdateWindow::BuildProgressControls() {
   stall_notice_ = new QLabel(this);
   stall_notice_->setObjectName(QString::fromLatin1(kStallNoticeLayout.name));
   stall_notice_->setGeometry(Geometry(kStallNoticeLayout));
-  stall_notice_->setStyleSheet(QStringLiteral("color: #a00000;"));
+  QPalette emphasis = stall_notice_->palette();
+  emphasis.setColor(QPalette::WindowText, QColor(kStallNoticeColour.red, kStallNoticeColour.green,
+                                                 kStallNoticeColour.blue));
+  stall_notice_->setPalette(emphasis);
   stall_notice_->setVisible(false);
 
   update_timer_ = new QTimer(this);

@@ -80,6 +80,13 @@ void FormWindow::ShowStallNotice(const std::string& text) {
   ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
+COLORREF FormWindow::TextColour(HWND control) const {
+  if (control == stall_notice_) {
+    return RGB(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue);
+  }
+  return GetSysColor(COLOR_BTNTEXT);
+}
+
 void FormWindow::OnTimer(WPARAM timer) {
   if (timer == kUpdateTimerId && form_ != nullptr) form_->UpdateTimer();
 }

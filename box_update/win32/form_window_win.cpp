@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/rtf/rtf_reader.h"
 #include "box_update/win32/wide_text_win.h"
 
 namespace box_update::win32 {
@@ -44,15 +46,15 @@ const wchar_t* LoadRichEdit(HMODULE& library) {
 }
 
 struct StreamSource {
-  const std::string* bytes;
+  std::string_view bytes;
   std::size_t at;
 };
 
 DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
   auto* source = reinterpret_cast<StreamSource*>(cookie);
-  const std::size_t left = source->bytes->size() - source->at;
+  const std::size_t left = source->bytes.size() - source->at;
   const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(wanted));
-  std::copy_n(source->bytes->data() + source->at, n, buffer);
+  std::copy_n(source->bytes.data() + source->at, n, buffer);
   source->at += n;
   *given = static_cast<LONG>(n);
   return 0;
@@ -248,7 +250,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // Labels, check boxes and radio buttons on the window's button face.
       const auto dc = reinterpret_cast<HDC>(wparam);
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      SetTextColor(dc, TextColour(reinterpret_cast<HWND>(lparam)));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
@@ -313,8 +315,11 @@ void FormWindow::SetFocus(Control control) {
 
 void FormWindow::LoadText(const std::string& content) {
   const HWND text_area = controls_.at(Control::RichEdit1);
-  const bool rtf = content.rfind("{\\rtf", 0) == 0;
-  StreamSource source{&content, 0};
+  const bool rtf = rtf::IsRtf(content);
+  // RichEdit wants the RTF group first: white space before it is dropped.
+  const std::string_view bytes =
+      rtf ? std::string_view(content).substr(content.find('{')) : std::string_view(content);
+  StreamSource source{bytes, 0};
   EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &ReadStream};
   const Writable writable(text_area);
   SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));

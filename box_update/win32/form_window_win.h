@@ -75,6 +75,8 @@ class FormWindow final : public UpdateView {
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
   void OnTimer(WPARAM timer);
+  // The text colour of a label, check box or radio button.
+  COLORREF TextColour(HWND control) const;
   static constexpr int kStopButtonId = 92;
   void SetBarBusy(bool busy);
 

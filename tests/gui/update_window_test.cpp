@@ -15,6 +15,7 @@
 #include <string>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/ports/progress_layout.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_group.h"
 #include "box_update/qt/process_runner_qt.h"
@@ -180,6 +181,24 @@ TEST(UpdateWindow, ProgressBarLabelAndTimer) {
   window.ShowProgress(ended);
   EXPECT_FALSE(bar->isVisibleTo(&window));
   EXPECT_EQ(label->text(), QString("Update step ended."));
+}
+
+// The stall notice shows only while it has something to say, in its colour of
+// emphasis (the Win32 window draws the same one).
+TEST(UpdateWindow, StallNoticeStandsOut) {
+  UpdateWindow window;
+  window.SetUpdateUnderWay(true);
+  const auto* notice = window.findChild<QLabel*>(box_update::kStallNoticeLayout.name);
+  ASSERT_NE(notice, nullptr);
+  window.ShowStallNotice("No progress for 15 s.");
+  EXPECT_TRUE(notice->isVisibleTo(&window));
+  EXPECT_EQ(notice->text(), QString("No progress for 15 s."));
+  const auto& colour = box_update::kStallNoticeColour;
+  EXPECT_EQ(notice->palette().color(QPalette::WindowText),
+            QColor(colour.red, colour.green, colour.blue));
+  window.ShowStallNotice("");
+  EXPECT_FALSE(notice->isVisibleTo(&window));
+  window.SetUpdateUnderWay(false);
 }
 
 // The script can only finish once the event loop has run while Run waited:

@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
-#include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
@@ -147,8 +147,7 @@ struct Program {
   }
   static std::unique_ptr<hid::BoundHidLibrary> Bind() {
     std::string error;
-    auto bound = hid::BoundHidLibrary::Bind(
-        platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName, error);
+    auto bound = BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
     if (!bound) throw std::runtime_error("cannot bind: " + error);
     return bound;
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/ports/progress_layout.h"
 #include "box_update/win32/form_window_win.h"
 #include "tests/fakes/form_fakes.h"
 
@@ -66,13 +67,19 @@ TEST_F(FormWindowTest, TextAreaLinesAreParagraphs) {
   EXPECT_EQ(window.LineCount(), 1);
 }
 
+// RTF is told by the same rule as in the Qt window: white space (an editor's
+// byte-order-free blank line) may come before the group.
 TEST_F(FormWindowTest, RichTextIsReadNotShownAsCode) {
-  window.LoadText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  plain\\par second\\par}");
-  // The last \par is the text area's own final paragraph mark.
-  EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond");
-  EXPECT_EQ(window.LineCount(), 2);
-  window.AppendLine("verdict");
-  EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond\rverdict\r");
+  for (const char* before : {"", " \r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    window.LoadText(std::string(before) +
+                    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  plain\\par second\\par}");
+    // The last \par is the text area's own final paragraph mark.
+    EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond");
+    EXPECT_EQ(window.LineCount(), 2);
+    window.AppendLine("verdict");
+    EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond\rverdict\r");
+  }
 }
 
 TEST_F(FormWindowTest, TypingChangesNothing) {
@@ -121,6 +128,17 @@ TEST_F(FormWindowTest, WhileAScriptRunsOnlyStopTakesInputAndTheWindowStaysOpen) 
   char text[64] = {};
   GetWindowTextA(window.StallNotice(), text, sizeof text);
   EXPECT_STREQ(text, "stalled");
+  // The notice is drawn in its colour of emphasis, other labels in the system's.
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const auto text_colour = [&](HWND control) {
+    SendMessageA(window.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(control));
+    return GetTextColor(dc);
+  };
+  EXPECT_EQ(text_colour(window.StallNotice()),
+            RGB(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue));
+  EXPECT_EQ(text_colour(window.ControlHandle(Control::Lab_USB)), GetSysColor(COLOR_BTNTEXT));
+  DeleteDC(dc);
   SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window.Handle()));
   EXPECT_EQ(logic.close_queries, 1);
