@@ -32,6 +32,7 @@ void UpdateWindow::BuildProgressControls() {
   progress_bar_->setRange(0, 0);
   progress_bar_->setTextVisible(false);  // the label says it, with the image's name
   progress_bar_->setGeometry(Geometry(kProgressBarLayout));
+  progress_bar_->setAccessibleName(QString::fromLatin1(kProgressBarLayout.accessible_label));
   progress_bar_->setToolTip(QStringLiteral("Update under way"));
   progress_bar_->setVisible(false);
 

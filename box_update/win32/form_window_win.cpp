@@ -133,6 +133,11 @@ void FormWindow::CreateControls() {
     const char* window_class = "BUTTON";
     HWND handle = nullptr;
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c)));
+    const char* caption = layout.caption;
+    if (const char* label = AccessibleLabel(c)) {
+      NameLabel(label, left, top);
+      if (layout.kind == ControlKind::ListBox) caption = label;
+    }
     if (layout.kind == ControlKind::RichEdit) {
       style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
       handle = CreateWindowExW(0, rich_edit_class, Widen(layout.caption).c_str(), style, left,
@@ -154,7 +159,9 @@ void FormWindow::CreateControls() {
           style |= BS_AUTOCHECKBOX | WS_TABSTOP;
           break;
         case ControlKind::GroupBox:
-          style |= BS_GROUPBOX;
+          // Lying under its radio buttons in tab order too, it ends their
+          // group: the arrow keys go round the version buttons only.
+          style |= BS_GROUPBOX | WS_GROUP;
           break;
         case ControlKind::RadioButton:
           // The first button starts the group and holds its tab stop.
@@ -164,7 +171,7 @@ void FormWindow::CreateControls() {
         case ControlKind::RichEdit:
           break;
       }
-      handle = CreateWindowExA(ex_style, window_class, layout.caption, style, left, top,
+      handle = CreateWindowExA(ex_style, window_class, caption, style, left, top,
                                layout.width, layout.height, window_, menu, instance, nullptr);
     }
     if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
@@ -180,6 +187,16 @@ void FormWindow::CreateControls() {
   const HWND text_area = controls_.at(Control::RichEdit1);
   SendMessageW(text_area, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   SetWindowSubclass(text_area, &TextAreaProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// A hidden label just before a control without a caption of its own: the
+// system names such a control (an edit, a list, a progress bar) after the
+// static text that comes before it in tab order.
+void FormWindow::NameLabel(const char* name, int left, int top) {
+  if (CreateWindowExA(0, "STATIC", name, WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top,
+                      0, 0, window_, nullptr, GetModuleHandleA(nullptr), nullptr) == nullptr) {
+    throw std::runtime_error("A label of the window cannot be created");
+  }
 }
 
 HWND FormWindow::ControlHandle(Control control) const {

@@ -66,6 +66,7 @@ class FormWindow final : public UpdateView {
                                        UINT_PTR id, DWORD_PTR data);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
+  void NameLabel(const char* name, int left, int top);
   void OnCommand(int id, int code);
   void LayOutTextArea();
   void ApplyFontSize(WPARAM which);

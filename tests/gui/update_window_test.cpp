@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -199,6 +201,29 @@ TEST(UpdateWindow, StallNoticeStandsOut) {
   window.ShowStallNotice("");
   EXPECT_FALSE(notice->isVisibleTo(&window));
   window.SetUpdateUnderWay(false);
+}
+
+// A keyboard alone reaches DONE, then the version choice; while a script runs
+// the focus is on Stop (the only control that takes input), and Alt+S presses it.
+TEST(UpdateWindow, KeyboardReachesDoneTheVersionAndStop) {
+  UpdateWindow window;
+  window.show();
+  window.activateWindow();
+  QApplication::processEvents();
+  const auto focused = [] { return QApplication::focusWidget(); };
+  window.SetFocus(Control::But_D);
+  EXPECT_EQ(focused(), window.findChild<QWidget*>("But_D"));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(focused(), &tab);
+  EXPECT_EQ(focused(), window.findChild<QWidget*>("RadBut_V_0"));
+
+  window.SetUpdateUnderWay(true);
+  const auto* stop = window.findChild<QPushButton*>(box_update::kStopButtonLayout.name);
+  EXPECT_EQ(focused(), stop);
+  EXPECT_EQ(stop->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+  window.SetUpdateUnderWay(false);
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(focused()->isVisible()) << "the focus stays on a hidden Stop";
 }
 
 // The script can only finish once the event loop has run while Run waited:
