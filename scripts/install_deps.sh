@@ -11,6 +11,9 @@ packages=(
   libarchive-dev dpkg-dev lintian
   umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
+  # The window read as a screen reader reads it (tests/gui): the AT-SPI
+  # registry, its Python bindings and a D-Bus session of the test's own.
+  at-spi2-core gir1.2-atspi-2.0 python3-gi dbus-daemon
 )
 
 # The Windows stage (scripts/test.d/wine.sh) installs its own list with

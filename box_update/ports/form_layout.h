@@ -66,6 +66,18 @@ constexpr const ControlLayout& LayoutOf(Control control) {
   return kFormLayout[0];
 }
 
+// The name a screen reader says for a control that shows no caption to be
+// named by (a text area, a list); null where the control's own caption names
+// it. Qt sets it as the accessible name; the Win32 window puts it in a hidden
+// label just before the control, where Windows looks for such a control's name.
+constexpr const char* AccessibleLabel(Control control) {
+  switch (control) {
+    case Control::ListBox1: return "Script lines";
+    case Control::RichEdit1: return "Instructions";
+    default: return nullptr;
+  }
+}
+
 // The controls' names, which the toolkits give their widgets so that tests
 // and accessibility tools find each control.
 constexpr const char* ControlName(Control control) {

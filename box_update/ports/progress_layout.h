@@ -10,14 +10,25 @@ namespace box_update {
 struct ProgressControlLayout {
   const char* name;  // the widget's name, for tests and accessibility tools
   int left, top, width, height;
+  // What a screen reader calls a control without a caption of its own (see
+  // AccessibleLabel in form_layout.h); null where its text names it.
+  const char* accessible_label;
 };
 
-inline constexpr ProgressControlLayout kProgressBarLayout{"UpdateUnderWay", 264, 388, 130, 18};
-inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264, 362, 366, 22};
+inline constexpr ProgressControlLayout kProgressBarLayout{"UpdateProgress", 264, 388, 130, 18,
+                                                          "Update progress"};
+inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264, 362, 366, 22,
+                                                            nullptr};
 // Stop ends a running update; right of the USB label, shown while one runs.
-inline constexpr ProgressControlLayout kStopButtonLayout{"But_Stop", 475, 388, 90, 26};
-inline constexpr const char* kStopCaption = "Stop";
-// The stall notice: one line under the bottom row.
-inline constexpr ProgressControlLayout kStallNoticeLayout{"StallNotice", 16, 419, 600, 20};
+// Alt+S presses it, and it takes the focus while it shows.
+inline constexpr ProgressControlLayout kStopButtonLayout{"But_Stop", 475, 388, 90, 26, nullptr};
+inline constexpr const char* kStopCaption = "&Stop";
+// The stall notice: one line under the bottom row, in a dark red that
+// draws the eye to a box that has stopped taking bytes.
+inline constexpr ProgressControlLayout kStallNoticeLayout{"StallNotice", 16, 419, 600, 20, nullptr};
+struct TextColour {
+  unsigned char red, green, blue;
+};
+inline constexpr TextColour kStallNoticeColour{0xA0, 0x00, 0x00};
 
 }  // namespace box_update

@@ -11,8 +11,8 @@
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
+#include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
-#include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
@@ -22,13 +22,11 @@ namespace box_update::qt {
 
 int RunBoxUpdate(QApplication& app) {
   std::setlocale(LC_TIME, "");
-  // Bound from the program's own folder, never through the working directory.
-  const auto library = platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName;
   std::string error;
-  const auto hid = hid::BoundHidLibrary::Bind(library, error);
+  const auto hid = BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
   if (!hid) {
-    const std::string text = "Cannot start: " + library.string() + ": " + error;
-    std::cerr << "box_update: " << text << '\n';
+    const std::string text = StartRefusal(error);
+    std::cerr << text << '\n';
     QMessageBox::critical(nullptr, QStringLiteral("box_update"), QString::fromStdString(text));
     return 1;
   }

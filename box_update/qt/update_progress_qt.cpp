@@ -1,6 +1,7 @@
 // The Qt window's progress: the bar and label under the text area, and the
 // timer that asks the logic for the loader's progress while a script runs.
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -26,13 +27,14 @@ QString JoinedLabel(const std::vector<std::string>& pieces) {
 
 void UpdateWindow::BuildProgressControls() {
   // The bar takes the hidden DONE button's place.
-  busy_ = new QProgressBar(this);
-  busy_->setObjectName(QString::fromLatin1(kProgressBarLayout.name));
-  busy_->setRange(0, 0);
-  busy_->setTextVisible(false);  // the label says it, with the image's name
-  busy_->setGeometry(Geometry(kProgressBarLayout));
-  busy_->setToolTip(QStringLiteral("Update under way"));
-  busy_->setVisible(false);
+  progress_bar_ = new QProgressBar(this);
+  progress_bar_->setObjectName(QString::fromLatin1(kProgressBarLayout.name));
+  progress_bar_->setRange(0, 0);
+  progress_bar_->setTextVisible(false);  // the label says it, with the image's name
+  progress_bar_->setGeometry(Geometry(kProgressBarLayout));
+  progress_bar_->setAccessibleName(QString::fromLatin1(kProgressBarLayout.accessible_label));
+  progress_bar_->setToolTip(QStringLiteral("Update under way"));
+  progress_bar_->setVisible(false);
 
   progress_label_ = new QLabel(this);
   progress_label_->setObjectName(QString::fromLatin1(kProgressLabelLayout.name));
@@ -49,7 +51,10 @@ void UpdateWindow::BuildProgressControls() {
   stall_notice_ = new QLabel(this);
   stall_notice_->setObjectName(QString::fromLatin1(kStallNoticeLayout.name));
   stall_notice_->setGeometry(Geometry(kStallNoticeLayout));
-  stall_notice_->setStyleSheet(QStringLiteral("color: #a00000;"));
+  QPalette emphasis = stall_notice_->palette();
+  emphasis.setColor(QPalette::WindowText, QColor(kStallNoticeColour.red, kStallNoticeColour.green,
+                                                 kStallNoticeColour.blue));
+  stall_notice_->setPalette(emphasis);
   stall_notice_->setVisible(false);
 
   update_timer_ = new QTimer(this);
@@ -72,14 +77,14 @@ void UpdateWindow::SetUpdateTimer(bool under_way) {
 void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
   switch (progress.stage) {
     case ProgressStage::kUnknown:
-      busy_->setRange(0, 0);
+      progress_bar_->setRange(0, 0);
       break;
     case ProgressStage::kKnown:
-      busy_->setRange(0, 100);
-      busy_->setValue(progress.percent);
+      progress_bar_->setRange(0, 100);
+      progress_bar_->setValue(progress.percent);
       break;
     case ProgressStage::kEnded:
-      busy_->setVisible(false);
+      progress_bar_->setVisible(false);
       break;
   }
   progress_label_->setText(JoinedLabel(progress.label));

@@ -1,5 +1,7 @@
 #include "box_update/qt/update_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,6 +60,13 @@ bool IsTypedCharacter(const QKeyEvent& event) {
          (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
 }
 
+// A plain top-level QWidget is exposed as a "filler" that a screen reader
+// does not announce; this window is a frame with a title.
+QAccessibleInterface* WindowAccessible(const QString& /*class_name*/, QObject* object) {
+  auto* window = dynamic_cast<UpdateWindow*>(object);
+  return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 char EightBit(const QKeyEvent& event) {
   const char16_t c = event.text()[0].unicode();
   return c < 0x100 ? static_cast<char>(c) : '?';
@@ -66,6 +75,11 @@ char EightBit(const QKeyEvent& event) {
 }  // namespace
 
 UpdateWindow::UpdateWindow() : QWidget(nullptr, Qt::Window) {
+  static const bool kAnnouncedAsWindow = [] {
+    QAccessible::installFactory(&WindowAccessible);
+    return true;
+  }();
+  (void)kAnnouncedAsWindow;
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   BuildControls();
@@ -88,6 +102,9 @@ void UpdateWindow::BuildControls() {
     widget->setObjectName(QString::fromLatin1(ControlName(layout.control)));
     widget->setGeometry(layout.left, layout.top, layout.width, layout.height);
     if (layout.font_px > 0) widget->setFont(WindowFont(layout.font_px));
+    if (const char* label = AccessibleLabel(layout.control)) {
+      widget->setAccessibleName(QString::fromLatin1(label));
+    }
     SetCaption(layout.control, layout.caption);
     if (auto* radio = qobject_cast<QRadioButton*>(widget)) radio->setChecked(layout.checked);
     if (!layout.visible) widget->setVisible(false);
@@ -239,10 +256,13 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   for (Control control : {Control::But_D, Control::ChBox_1, Control::ChBox_B, Control::GrBox_VER}) {
     Widget(control)->setEnabled(!under_way);
   }
-  if (under_way) busy_->setRange(0, 0);
-  busy_->setVisible(under_way);
+  if (under_way) progress_bar_->setRange(0, 0);
+  progress_bar_->setVisible(under_way);
   SetUpdateTimer(under_way);
   stop_->setVisible(under_way);
+  // The other controls are disabled: Stop is the one a keyboard can reach.
+  // Hidden again, Qt hands the focus on to the next control.
+  if (under_way) stop_->setFocus();
   if (!under_way) stall_notice_->setVisible(false);
   if (under_way) {
     QApplication::setOverrideCursor(Qt::BusyCursor);

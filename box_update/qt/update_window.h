@@ -67,7 +67,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   FormEvents* form_ = nullptr;
   std::map<Control, QWidget*> widgets_;
   QTextEdit* text_area_ = nullptr;
-  QProgressBar* busy_ = nullptr;  // the update's bar: busy, or how far the loader is
+  QProgressBar* progress_bar_ = nullptr;  // busy while the stage is unknown, else how far the loader is
   QLabel* progress_label_ = nullptr;
   QPushButton* stop_ = nullptr;
   QLabel* stall_notice_ = nullptr;

@@ -41,7 +41,9 @@ std::wstring JoinedLabel(const std::vector<std::string>& pieces) {
 }  // namespace
 
 void FormWindow::CreateProgressControls() {
-  // The bar takes the hidden DONE button's place.
+  // The bar takes the hidden DONE button's place. Its name comes from the
+  // label before it; its own text says the same to readers of the window text.
+  NameLabel(kProgressBarLayout.accessible_label, kProgressBarLayout.left, kProgressBarLayout.top);
   progress_bar_ = CreateChild(window_, PROGRESS_CLASSA, PBS_SMOOTH, kProgressBarLayout,
                               kProgressBarId);
   progress_label_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
@@ -58,6 +60,7 @@ void FormWindow::CreateProgressControls() {
     SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), FALSE);
   }
   SetWindowTextA(stop_button_, kStopCaption);
+  SetWindowTextA(progress_bar_, kProgressBarLayout.accessible_label);
   SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
 }
 
@@ -67,17 +70,28 @@ void FormWindow::ShowUnderWay(bool under_way) {
     ShowWindow(progress_bar_, SW_SHOW);
     ShowWindow(stop_button_, SW_SHOWNA);
     SetTimer(window_, kUpdateTimerId, static_cast<UINT>(kUpdateTimerInterval.count()), nullptr);
+    // The other controls are disabled: Stop is the one a keyboard can reach.
+    if (GetActiveWindow() == window_) ::SetFocus(stop_button_);
   } else {
     KillTimer(window_, kUpdateTimerId);
     ShowWindow(progress_bar_, SW_HIDE);
     ShowWindow(stop_button_, SW_HIDE);
     ShowWindow(stall_notice_, SW_HIDE);
+    // A hidden button keeps the focus it had: hand it on to a control that shows.
+    if (GetFocus() == stop_button_) ::SetFocus(GetNextDlgTabItem(window_, stop_button_, FALSE));
   }
 }
 
 void FormWindow::ShowStallNotice(const std::string& text) {
   SetWindowTextA(stall_notice_, text.c_str());
   ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
+}
+
+COLORREF FormWindow::TextColour(HWND control) const {
+  if (control == stall_notice_) {
+    return RGB(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue);
+  }
+  return GetSysColor(COLOR_BTNTEXT);
 }
 
 void FormWindow::OnTimer(WPARAM timer) {

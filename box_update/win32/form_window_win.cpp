@@ -5,14 +5,16 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/rtf/rtf_reader.h"
 #include "box_update/win32/wide_text_win.h"
 
 namespace box_update::win32 {
 namespace {
 
-constexpr const char* kWindowClass = "FormEvents";
+constexpr const char* kWindowClass = "BoxUpdateWindow";
 constexpr const char* kMessageCaption = "box_update";
 constexpr int kFirstControlId = 100;
 
@@ -44,15 +46,15 @@ const wchar_t* LoadRichEdit(HMODULE& library) {
 }
 
 struct StreamSource {
-  const std::string* bytes;
+  std::string_view bytes;
   std::size_t at;
 };
 
 DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
   auto* source = reinterpret_cast<StreamSource*>(cookie);
-  const std::size_t left = source->bytes->size() - source->at;
+  const std::size_t left = source->bytes.size() - source->at;
   const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(wanted));
-  std::copy_n(source->bytes->data() + source->at, n, buffer);
+  std::copy_n(source->bytes.data() + source->at, n, buffer);
   source->at += n;
   *given = static_cast<LONG>(n);
   return 0;
@@ -131,6 +133,11 @@ void FormWindow::CreateControls() {
     const char* window_class = "BUTTON";
     HWND handle = nullptr;
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c)));
+    const char* caption = layout.caption;
+    if (const char* label = AccessibleLabel(c)) {
+      NameLabel(label, left, top);
+      if (layout.kind == ControlKind::ListBox) caption = label;
+    }
     if (layout.kind == ControlKind::RichEdit) {
       style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
       handle = CreateWindowExW(0, rich_edit_class, Widen(layout.caption).c_str(), style, left,
@@ -152,7 +159,9 @@ void FormWindow::CreateControls() {
           style |= BS_AUTOCHECKBOX | WS_TABSTOP;
           break;
         case ControlKind::GroupBox:
-          style |= BS_GROUPBOX;
+          // Lying under its radio buttons in tab order too, it ends their
+          // group: the arrow keys go round the version buttons only.
+          style |= BS_GROUPBOX | WS_GROUP;
           break;
         case ControlKind::RadioButton:
           // The first button starts the group and holds its tab stop.
@@ -162,7 +171,7 @@ void FormWindow::CreateControls() {
         case ControlKind::RichEdit:
           break;
       }
-      handle = CreateWindowExA(ex_style, window_class, layout.caption, style, left, top,
+      handle = CreateWindowExA(ex_style, window_class, caption, style, left, top,
                                layout.width, layout.height, window_, menu, instance, nullptr);
     }
     if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
@@ -178,6 +187,16 @@ void FormWindow::CreateControls() {
   const HWND text_area = controls_.at(Control::RichEdit1);
   SendMessageW(text_area, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   SetWindowSubclass(text_area, &TextAreaProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// A hidden label just before a control without a caption of its own: the
+// system names such a control (an edit, a list, a progress bar) after the
+// static text that comes before it in tab order.
+void FormWindow::NameLabel(const char* name, int left, int top) {
+  if (CreateWindowExA(0, "STATIC", name, WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top,
+                      0, 0, window_, nullptr, GetModuleHandleA(nullptr), nullptr) == nullptr) {
+    throw std::runtime_error("A label of the window cannot be created");
+  }
 }
 
 HWND FormWindow::ControlHandle(Control control) const {
@@ -248,7 +267,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // Labels, check boxes and radio buttons on the window's button face.
       const auto dc = reinterpret_cast<HDC>(wparam);
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      SetTextColor(dc, TextColour(reinterpret_cast<HWND>(lparam)));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
@@ -313,8 +332,11 @@ void FormWindow::SetFocus(Control control) {
 
 void FormWindow::LoadText(const std::string& content) {
   const HWND text_area = controls_.at(Control::RichEdit1);
-  const bool rtf = content.rfind("{\\rtf", 0) == 0;
-  StreamSource source{&content, 0};
+  const bool rtf = rtf::IsRtf(content);
+  // RichEdit wants the RTF group first: white space before it is dropped.
+  const std::string_view bytes =
+      rtf ? std::string_view(content).substr(content.find('{')) : std::string_view(content);
+  StreamSource source{bytes, 0};
   EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &ReadStream};
   const Writable writable(text_area);
   SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));

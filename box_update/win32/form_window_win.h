@@ -66,6 +66,7 @@ class FormWindow final : public UpdateView {
                                        UINT_PTR id, DWORD_PTR data);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
+  void NameLabel(const char* name, int left, int top);
   void OnCommand(int id, int code);
   void LayOutTextArea();
   void ApplyFontSize(WPARAM which);
@@ -75,6 +76,8 @@ class FormWindow final : public UpdateView {
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
   void OnTimer(WPARAM timer);
+  // The text colour of a label, check box or radio button.
+  COLORREF TextColour(HWND control) const;
   static constexpr int kStopButtonId = 92;
   void SetBarBusy(bool busy);
 

@@ -4,10 +4,10 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
@@ -16,7 +16,6 @@
 #include "box_update/win32/local_time_format_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
-#include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -24,22 +23,10 @@ namespace {
 // Said in a message box, and on the standard error too when the program was
 // started from a console that keeps one.
 void Refuse(const std::string& why) {
-  const std::string text = "box_update cannot start: " + why;
+  const std::string text = box_update::StartRefusal(why);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   MessageBoxA(nullptr, text.c_str(), "box_update", MB_OK | MB_ICONERROR);
-}
-
-// The library is bound by absolute path from _tmp_ beside the program, never
-// from the working directory, and before anything else happens.
-std::unique_ptr<hid::BoundHidLibrary> BindHidLibrary(std::string& error) {
-  const auto folder = platform::ProgramFolder();
-  if (folder.empty()) {
-    error = "cannot find the program's own folder";
-    return nullptr;
-  }
-  return hid::BoundHidLibrary::Bind(folder / box_update::kTmpFolder / hid::kHidLibraryFileName,
-                                    error);
 }
 
 }  // namespace
@@ -47,7 +34,7 @@ std::unique_ptr<hid::BoundHidLibrary> BindHidLibrary(std::string& error) {
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
   std::string error;
-  const auto library = BindHidLibrary(error);
+  const auto library = box_update::BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
   if (!library) {
     Refuse(error);
     return 1;

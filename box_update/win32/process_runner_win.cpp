@@ -36,6 +36,9 @@ void WaitDispatching(HANDLE process) {
         exit_code = static_cast<int>(message.wParam);
         continue;
       }
+      // Tab, the arrow keys and mnemonics (Alt+S for Stop) work meanwhile too.
+      const HWND window = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+      if (window != nullptr && IsDialogMessageA(window, &message)) continue;
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }

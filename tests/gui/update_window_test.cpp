@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "box_update/ports/form_layout.h"
+#include "box_update/ports/progress_layout.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_group.h"
 #include "box_update/qt/process_runner_qt.h"
@@ -92,7 +95,7 @@ TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosingAsTheLogicSays) {
   window.SetUpdateUnderWay(true);
   EXPECT_FALSE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
   EXPECT_FALSE(window.findChild<QWidget*>("But_D")->isEnabled());
-  EXPECT_TRUE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));
+  EXPECT_TRUE(window.findChild<QProgressBar*>("UpdateProgress")->isVisibleTo(&window));
   QCloseEvent refused;
   QApplication::sendEvent(&window, &refused);
   EXPECT_FALSE(refused.isAccepted());
@@ -101,7 +104,7 @@ TEST(UpdateWindow, UpdateUnderWayRefusesInputAndClosingAsTheLogicSays) {
   logic.may_close = true;
   window.SetUpdateUnderWay(false);
   EXPECT_TRUE(window.findChild<QWidget*>("GrBox_VER")->isEnabled());
-  EXPECT_FALSE(window.findChild<QProgressBar*>("UpdateUnderWay")->isVisibleTo(&window));
+  EXPECT_FALSE(window.findChild<QProgressBar*>("UpdateProgress")->isVisibleTo(&window));
   QCloseEvent accepted;
   QApplication::sendEvent(&window, &accepted);
   EXPECT_TRUE(accepted.isAccepted());
@@ -146,7 +149,7 @@ TEST(UpdateWindow, ProgressBarLabelAndTimer) {
   UpdateWindow window;
   box_update_test::FakeFormEvents logic;
   window.Bind(logic);
-  const auto* bar = window.findChild<QProgressBar*>("UpdateUnderWay");
+  const auto* bar = window.findChild<QProgressBar*>("UpdateProgress");
   const auto* label = window.findChild<QLabel*>("ProgressLabel");
   auto* timer = window.findChild<QTimer*>();
   ASSERT_TRUE(bar && label && timer);
@@ -180,6 +183,47 @@ TEST(UpdateWindow, ProgressBarLabelAndTimer) {
   window.ShowProgress(ended);
   EXPECT_FALSE(bar->isVisibleTo(&window));
   EXPECT_EQ(label->text(), QString("Update step ended."));
+}
+
+// The stall notice shows only while it has something to say, in its colour of
+// emphasis (the Win32 window draws the same one).
+TEST(UpdateWindow, StallNoticeStandsOut) {
+  UpdateWindow window;
+  window.SetUpdateUnderWay(true);
+  const auto* notice = window.findChild<QLabel*>(box_update::kStallNoticeLayout.name);
+  ASSERT_NE(notice, nullptr);
+  window.ShowStallNotice("No progress for 15 s.");
+  EXPECT_TRUE(notice->isVisibleTo(&window));
+  EXPECT_EQ(notice->text(), QString("No progress for 15 s."));
+  const auto& colour = box_update::kStallNoticeColour;
+  EXPECT_EQ(notice->palette().color(QPalette::WindowText),
+            QColor(colour.red, colour.green, colour.blue));
+  window.ShowStallNotice("");
+  EXPECT_FALSE(notice->isVisibleTo(&window));
+  window.SetUpdateUnderWay(false);
+}
+
+// A keyboard alone reaches DONE, then the version choice; while a script runs
+// the focus is on Stop (the only control that takes input), and Alt+S presses it.
+TEST(UpdateWindow, KeyboardReachesDoneTheVersionAndStop) {
+  UpdateWindow window;
+  window.show();
+  window.activateWindow();
+  QApplication::processEvents();
+  const auto focused = [] { return QApplication::focusWidget(); };
+  window.SetFocus(Control::But_D);
+  EXPECT_EQ(focused(), window.findChild<QWidget*>("But_D"));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(focused(), &tab);
+  EXPECT_EQ(focused(), window.findChild<QWidget*>("RadBut_V_0"));
+
+  window.SetUpdateUnderWay(true);
+  const auto* stop = window.findChild<QPushButton*>(box_update::kStopButtonLayout.name);
+  EXPECT_EQ(focused(), stop);
+  EXPECT_EQ(stop->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+  window.SetUpdateUnderWay(false);
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(focused()->isVisible()) << "the focus stays on a hidden Stop";
 }
 
 // The script can only finish once the event loop has run while Run waited:

@@ -7,9 +7,11 @@
 // the update was judged a success.
 //   box_update_flow.exe [HOLD_MS]   keeps the window HOLD_MS open at the end
 //   box_update_flow.exe stop        the box vanishes mid-image (the stage
-//       starts it so): waits for the stall line, presses Stop, answers Yes,
-//       and checks that no loader is left and that the verdict fails;
-//       writes stop_result.txt
+//       starts it so): waits for the stall line, presses Stop from the
+//       keyboard (Alt+S, where the focus is), answers Yes, and checks that
+//       no loader is left and that the verdict fails; writes stop_result.txt,
+//       then stopped.txt, and keeps the stopped window in sight (up to 10 s)
+//       until the test stage has taken its screenshot and made stopped.shot
 #include <windows.h>
 #include <dbt.h>
 #include <tlhelp32.h>
@@ -22,13 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
-#include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
@@ -147,8 +149,7 @@ struct Program {
   }
   static std::unique_ptr<hid::BoundHidLibrary> Bind() {
     std::string error;
-    auto bound = hid::BoundHidLibrary::Bind(
-        platform::ProgramFolder() / kTmpFolder / hid::kHidLibraryFileName, error);
+    auto bound = BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
     if (!bound) throw std::runtime_error("cannot bind: " + error);
     return bound;
   }
@@ -189,12 +190,13 @@ int RunningLoaders() {
 }
 
 // Watches the window from a thread timer while the script runs: once the
-// stall line shows, posts a click on Stop; once the question is up, posts
-// Yes to it. Posting keeps the clicks out of this timer's own call.
+// stall line shows, presses Alt+S where the focus is; once the question is
+// up, posts Yes to it. Posting keeps the keys out of this timer's own call.
 struct StopDriver {
   win32::FormWindow* window = nullptr;
   std::chrono::steady_clock::time_point started, stall_seen, stop_pressed;
   std::string stall_text;
+  bool focus_on_stop = false;
   bool answered = false;
 };
 StopDriver g_stop;
@@ -212,7 +214,21 @@ void CALLBACK DriveStop(HWND, UINT, UINT_PTR, DWORD) {
   g_stop.stall_seen = std::chrono::steady_clock::now();
   g_stop.stall_text = Utf8(WindowText(g_stop.window->StallNotice()));
   g_stop.stop_pressed = std::chrono::steady_clock::now();
-  PostMessageA(g_stop.window->StopButton(), BM_CLICK, 0, 0);
+  const HWND focus = GetFocus();
+  g_stop.focus_on_stop = focus == g_stop.window->StopButton();
+  constexpr LPARAM kAltDown = LPARAM{1} << 29;
+  PostMessageA(focus != nullptr ? focus : g_stop.window->Handle(), WM_SYSCHAR, 's', kAltDown);
+}
+
+// Writes NAME.txt beside the program and keeps the window painted and in
+// sight until the test stage has taken its screenshot (NAME.shot), 10 s at
+// most.
+void HoldForScreenshot(const std::filesystem::path& folder, const std::string& name) {
+  std::ofstream(folder / (name + ".txt")) << name << '\n';
+  const auto shot = folder / (name + ".shot");
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(shot); waited += 50) {
+    Pump(std::chrono::milliseconds(50));
+  }
 }
 
 int RunStopFlow(std::ostream& report) {
@@ -239,16 +255,19 @@ int RunStopFlow(std::ostream& report) {
            << "from Stop to the window idle again (question answered by the driver): "
            << duration_cast<milliseconds>(idle - g_stop.stop_pressed).count() << " ms\n";
   }
+  report << "focus on Stop when the stall line came: " << g_stop.focus_on_stop << '\n';
   report << "loaders left: " << loaders << '\n';
   notify(DBT_DEVICEREMOVECOMPLETE);  // the user unplugs the box
   Pump(std::chrono::milliseconds(300));
   const std::string text = Narrow(window.TextAreaText());
   report << "text area:\n" << text << '\n';
-  const bool judged = stalled && g_stop.answered && Contains(g_stop.stall_text, "No progress") &&
-                      loaders == 0 && Contains(text, "-??") &&
-                      !Contains(text, "Update successfully completed.") &&
+  const bool judged = stalled && g_stop.focus_on_stop && g_stop.answered &&
+                      Contains(g_stop.stall_text, "No progress") && loaders == 0 &&
+                      Contains(text, "-??") && !Contains(text, "Update successfully completed.") &&
                       files.IsFile("HID_Load.log");
   report << (judged ? "STOP OK" : "STOP FAILED") << '\n';
+  report.flush();
+  HoldForScreenshot(files.CurrentDirectory().parent_path(), "stopped");
   return judged ? 0 : 1;
 }
 

@@ -1,9 +1,10 @@
 # Sourced by scripts/test.d/wine.sh: an update that goes wrong, through
 # box_update's window under Wine. A flash_loader package; the box leaves the
 # bus after three blocks, so the progress stops: the stall line comes after
-# the stall time, Stop (answered Yes) ends the script and its loader (the
-# job object), the verdict at the removal fails. Then a second attempt in
-# the same folder with a healthy box succeeds.
+# the stall time, Stop (pressed with Alt+S, answered Yes) ends the script and
+# its loader (the job object), the verdict at the removal fails; the
+# screenshot box_update_stopped_<arch>.png shows that window. Then a second
+# attempt in the same folder with a healthy box succeeds.
 
 box_update_stop() {  # bin folder, arch
   local folder=$scratch/$2/stop target=windows-x64
@@ -15,12 +16,20 @@ box_update_stop() {  # bin folder, arch
 
   start_box "$folder" --vanish-after 3 --pace-ms 10
   (cd "$folder" && timeout 120 wine explorer /desktop=stop,1100x760 box_update_flow.exe stop) &
-  local flow=$!
+  local flow=$! shot=$shots/box_update_stopped_$2.png colours=0
+  # The shot is taken while the window holds the stopped update's verdict:
+  # the flow waits for it (stopped.txt, then stopped.shot).
   for _ in $(seq 900); do
-    grep -q '^STOP' "$folder/stop_result.txt" 2>/dev/null && break
+    [ -s "$folder/stopped.txt" ] && break
     sleep 0.1
   done
-  timeout 20 import -window root "$shots/box_update_stopped_$2.png" 2>/dev/null || true
+  if [ -s "$folder/stopped.txt" ]; then
+    timeout 20 import -window root "$shot" 2>/dev/null || true
+    colours=$(convert "$shot" -format %k info: 2>/dev/null || echo 0)
+  fi
+  touch "$folder/stopped.shot"
+  # A bare desktop has a colour or two; the window with its text has many.
+  [ "$colours" -gt 50 ] || fail "the stopped update's screenshot shows no window ($2)"
   wait "$flow" || true
   kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null; box_pid=
   sed 's/^/    | /' "$folder/stop_result.txt" 2>/dev/null || true

@@ -4,10 +4,15 @@
 
 #include <commctrl.h>
 #include <richedit.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "box_update/ports/form_layout.h"
+#include "box_update/ports/progress_layout.h"
 #include "box_update/win32/form_window_win.h"
 #include "tests/fakes/form_fakes.h"
 
@@ -66,13 +71,19 @@ TEST_F(FormWindowTest, TextAreaLinesAreParagraphs) {
   EXPECT_EQ(window.LineCount(), 1);
 }
 
+// RTF is told by the same rule as in the Qt window: white space (an editor's
+// byte-order-free blank line) may come before the group.
 TEST_F(FormWindowTest, RichTextIsReadNotShownAsCode) {
-  window.LoadText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  plain\\par second\\par}");
-  // The last \par is the text area's own final paragraph mark.
-  EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond");
-  EXPECT_EQ(window.LineCount(), 2);
-  window.AppendLine("verdict");
-  EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond\rverdict\r");
+  for (const char* before : {"", " \r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    window.LoadText(std::string(before) +
+                    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Bold\\b0  plain\\par second\\par}");
+    // The last \par is the text area's own final paragraph mark.
+    EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond");
+    EXPECT_EQ(window.LineCount(), 2);
+    window.AppendLine("verdict");
+    EXPECT_EQ(window.TextAreaText(), L"Bold plain\rsecond\rverdict\r");
+  }
 }
 
 TEST_F(FormWindowTest, TypingChangesNothing) {
@@ -121,6 +132,17 @@ TEST_F(FormWindowTest, WhileAScriptRunsOnlyStopTakesInputAndTheWindowStaysOpen) 
   char text[64] = {};
   GetWindowTextA(window.StallNotice(), text, sizeof text);
   EXPECT_STREQ(text, "stalled");
+  // The notice is drawn in its colour of emphasis, other labels in the system's.
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const auto text_colour = [&](HWND control) {
+    SendMessageA(window.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(control));
+    return GetTextColor(dc);
+  };
+  EXPECT_EQ(text_colour(window.StallNotice()),
+            RGB(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue));
+  EXPECT_EQ(text_colour(window.ControlHandle(Control::Lab_USB)), GetSysColor(COLOR_BTNTEXT));
+  DeleteDC(dc);
   SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window.Handle()));
   EXPECT_EQ(logic.close_queries, 1);
@@ -164,6 +186,114 @@ TEST_F(FormWindowTest, ProgressBarLabelAndTimer) {
   window.ShowProgress(ended);
   EXPECT_EQ(GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(label_text(), L"Update step ended.");
+}
+
+// The name Windows gives a control: its own text for buttons, check boxes,
+// radio buttons, group boxes and labels (a mnemonic's '&' left out); for an
+// edit, a list or a progress bar the text of the label just before it in tab
+// order.
+std::wstring DerivedName(HWND control) {
+  char class_name[32] = {};
+  GetClassNameA(control, class_name, sizeof class_name);
+  const std::string kind = class_name;
+  const bool named_by_label = kind == "LISTBOX" || kind == PROGRESS_CLASSA ||
+                              kind.find("RichEdit") != std::string::npos ||
+                              kind.find("RICHEDIT") != std::string::npos;
+  HWND named_by = control;
+  if (named_by_label) {
+    named_by = GetWindow(control, GW_HWNDPREV);
+    GetClassNameA(named_by, class_name, sizeof class_name);
+    if (std::string(class_name) != "Static") return L"(no label before it)";
+  }
+  wchar_t text[256] = {};
+  GetWindowTextW(named_by, text, 256);
+  std::wstring name = text;
+  if (const auto amp = name.find(L'&'); amp != std::wstring::npos) name.erase(amp, 1);
+  return name;
+}
+
+// What MSAA itself says a control is called (Wine's proxies read the window
+// text, so only for controls named by their own text).
+std::wstring MsaaName(HWND control) {
+  IAccessible* accessible = nullptr;
+  if (const HRESULT result = AccessibleObjectFromWindow(
+          control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+          reinterpret_cast<void**>(&accessible));
+      FAILED(result)) {
+    return L"(no accessible object: " + std::to_wstring(static_cast<unsigned long>(result)) + L")";
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  accessible->get_accName(self, &name);
+  std::wstring result = name != nullptr ? name : L"";
+  SysFreeString(name);
+  accessible->Release();
+  return result;
+}
+
+// Every control that takes input or names a part of the window has a name a
+// screen reader can say.
+TEST_F(FormWindowTest, EveryControlHasTheNameWindowsDerives) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  const struct {
+    HWND control;
+    const wchar_t* name;
+    bool own_text;
+  } cases[] = {
+      {window.ControlHandle(Control::But_D), L"DONE", true},
+      {window.ControlHandle(Control::GrBox_VER), L"   firmware version ", true},
+      {window.ControlHandle(Control::RadBut_V_0), L"0", true},
+      {window.ControlHandle(Control::RadBut_V_1), L"-1", true},
+      {window.ControlHandle(Control::RadBut_V_2), L"-2", true},
+      {window.ControlHandle(Control::ChBox_1), L"1", true},
+      {window.ControlHandle(Control::ChBox_B), L"A", true},
+      {window.ControlHandle(Control::Lab_USB), L"USB :   ", true},
+      {window.ControlHandle(Control::RichEdit1), L"Instructions", false},
+      {window.ControlHandle(Control::ListBox1), L"Script lines", false},
+      {window.ProgressBarHandle(), L"Update progress", false},
+      {window.StopButton(), L"Stop", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+    EXPECT_EQ(DerivedName(c.control), c.name);
+    if (c.own_text) {
+      EXPECT_EQ(MsaaName(c.control), c.name);
+    }
+  }
+  CoUninitialize();
+}
+
+// A keyboard alone reaches DONE and the version choice, and, while a script
+// runs, Stop (Alt+S); the arrow keys stay among the version buttons.
+TEST_F(FormWindowTest, KeyboardReachesDoneTheVersionAndStop) {
+  ShowWindow(window.Handle(), SW_SHOWNA);
+  window.SetVisible(Control::RadBut_V_1, true);
+  const auto tab_stops = [this] {
+    std::vector<HWND> stops;
+    const HWND first = GetNextDlgTabItem(window.Handle(), nullptr, FALSE);
+    for (HWND at = first; at != nullptr && stops.size() < 20;) {
+      stops.push_back(at);
+      at = GetNextDlgTabItem(window.Handle(), at, FALSE);
+      if (at == first) break;
+    }
+    return stops;
+  };
+  const HWND done = window.ControlHandle(Control::But_D);
+  const HWND version_0 = window.ControlHandle(Control::RadBut_V_0);
+  const HWND version_1 = window.ControlHandle(Control::RadBut_V_1);
+  EXPECT_EQ(tab_stops(), (std::vector<HWND>{done, version_0}));
+  EXPECT_EQ(GetNextDlgGroupItem(window.Handle(), version_0, FALSE), version_1);
+  EXPECT_EQ(GetNextDlgGroupItem(window.Handle(), version_1, FALSE), version_0);
+
+  window.SetUpdateUnderWay(true);
+  EXPECT_EQ(tab_stops(), (std::vector<HWND>{window.StopButton()}));
+  char caption[16] = {};
+  GetWindowTextA(window.StopButton(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "&Stop");
+  window.SetUpdateUnderWay(false);
+  EXPECT_EQ(tab_stops(), (std::vector<HWND>{done, version_0}));
 }
 
 // Lines appended under rich-text instructions are written in the text area's
