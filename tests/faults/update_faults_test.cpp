@@ -27,7 +27,7 @@ using box_update::Control;
 class ShellRunner final : public box_update::ProcessRunner {
  public:
   bool Run(const box_update::ProcessRequest& request) override {
-    auto child = Child::Start("/bin/sh", {request.script.string()}, request.working_folder);
+    auto child = ChildProcess::Start("/bin/sh", {request.script.string()}, request.working_folder);
     if (!child) return false;
     const auto start = std::chrono::steady_clock::now();
     ended_by_itself = child->Wait(limit).has_value();
