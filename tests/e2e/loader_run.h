@@ -35,7 +35,7 @@ class LoaderRun : public testing_support::LoaderStage {
     std::string error;
     server_ = vbox::BoxServer::Listen(*box_, 0, error);
     ASSERT_TRUE(server_) << error;
-    setenv(vbox::kPortVariable, std::to_string(server_->port()).c_str(), 1);
+    testing_support::SetEnvironment(vbox::kPortVariable, std::to_string(server_->port()));
     server_->Start();
   }
 

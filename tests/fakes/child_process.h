@@ -63,6 +63,10 @@ struct Outcome {
   std::chrono::milliseconds took{};
 };
 
+// Sets a variable of this process's environment, which every child started
+// after it inherits (where the loaders' library finds the virtual box).
+void SetEnvironment(const std::string& name, const std::string& value);
+
 // Starts the program, waits at most `limit` and tells how it ended.
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& folder, std::chrono::milliseconds limit,

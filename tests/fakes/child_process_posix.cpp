@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "tests/fakes/child_process.h"
@@ -59,6 +60,10 @@ int Decode(int status) {
 }
 
 }  // namespace
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
+}
 
 std::optional<RunAs> UnprivilegedUser() {
   if (geteuid() != 0) return std::nullopt;

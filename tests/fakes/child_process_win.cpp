@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -83,6 +84,10 @@ class InheritOnly {
 };
 
 }  // namespace
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+  _putenv_s(name.c_str(), value.c_str());
+}
 
 std::optional<RunAs> UnprivilegedUser() { return std::nullopt; }
 

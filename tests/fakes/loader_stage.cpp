@@ -1,6 +1,5 @@
 #include "tests/fakes/loader_stage.h"
 
-#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -66,7 +65,7 @@ void LoaderStage::StartBoxProgram(const fs::path& program, const std::vector<std
   }
   const std::string port = ReadFile(port_file);
   ASSERT_FALSE(port.empty()) << "the virtual box named no port";
-  setenv(vbox::kPortVariable, port.substr(0, port.find('\n')).c_str(), 1);
+  SetEnvironment(vbox::kPortVariable, port.substr(0, port.find('\n')));
 }
 
 std::vector<std::uint8_t> LoaderStage::MakeImage(const fs::path& file, std::size_t size) {
