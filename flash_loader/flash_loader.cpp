@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flash_loader/flash_pauses.h"
 #include "loader_common/append_log.h"
 #include "loader_common/bootloader_search.h"
 #include "loader_common/command_reports.h"
@@ -45,12 +46,12 @@ void FlashLoader::RunPass() {
   if (s_.state == LoaderState::Listening || s_.state == LoaderState::AwaitingGo) {
     ++s_.step;
     ReadReply();
-    s_.sleeper.SleepMs(5);
+    s_.sleeper.SleepMs(kFlashLoaderPauses.after_reply_pass_ms);
   }
   if (s_.state == LoaderState::Transferring) {
     ++s_.step;
     TransferImage("");
-    s_.sleeper.SleepMs(1);
+    s_.sleeper.SleepMs(kFlashLoaderPauses.after_transfer_pass_ms);
   }
   ConnectedStep(s_, [this] { ProcessCommandLine(); });
   SearchingStep(s_, [this] { FindBootloader(); });
@@ -63,7 +64,7 @@ void FlashLoader::FindBootloader() {
 void FlashLoader::ProcessCommandLine() {
   RunCommandLine(s_, *this, [this] {
     for (int read = 0; read < 3; ++read) {
-      s_.sleeper.SleepMs(10);
+      s_.sleeper.SleepMs(kFlashLoaderPauses.before_argument_read_ms);
       ReadReply();
     }
   });
@@ -115,12 +116,12 @@ void FlashLoader::SendCommand(const std::string& argument) {
   AppendLogLine(kSendLog, " HID Scom >" + shown_argument + "< S=>" + text + "<");
   const bool written = s_.hid.Write(s_.selected, report);
   if (command == '-') {
-    s_.sleeper.SleepMs(200);
+    s_.sleeper.SleepMs(kFlashLoaderPauses.after_dash_command_ms);
     s_.state = LoaderState::AwaitingGo;
   }
-  s_.sleeper.SleepMs(20);
+  s_.sleeper.SleepMs(kFlashLoaderPauses.after_command_write_ms);
   AppendLogLine(kSendLog, written ? " HID Send  >" + text + "<" : "not HID Send  " + text);
-  s_.sleeper.SleepMs(4);
+  s_.sleeper.SleepMs(kFlashLoaderPauses.before_command_read_ms);
   ReadReply();
 }
 
@@ -169,7 +170,7 @@ void FlashLoader::TransferImage(const std::string& file_name) {
   if (!BeginTransferCall(s_, file_name)) return;
   for (int block = 0; block < kBlocksPerCall; ++block) {
     SendImageBlock(s_);
-    s_.sleeper.SleepMs(5);
+    s_.sleeper.SleepMs(kFlashLoaderPauses.after_block_ms);
     if (s_.image.Complete()) {
       CompleteImage(s_, kMarkerFile);
       return;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "flash_loader_basic/basic_pauses.h"
 #include "loader_common/append_log.h"
 #include "loader_common/bootloader_search.h"
 #include "loader_common/command_reports.h"
@@ -31,7 +32,7 @@ void BasicLoader::RunPass() {
   if (s_.state == LoaderState::Listening || s_.state == LoaderState::Transferring) {
     ++s_.step;
     ReadReply();
-    s_.sleeper.SleepMs(5);
+    s_.sleeper.SleepMs(kBasicLoaderPauses.after_reply_pass_ms);
   }
   ConnectedStep(s_, [this] { ProcessCommandLine(); });
   SearchingStep(s_, [this] { FindBootloader(); });
@@ -43,7 +44,7 @@ void BasicLoader::FindBootloader() {
 
 void BasicLoader::ProcessCommandLine() {
   RunCommandLine(s_, *this, [this] {
-    s_.sleeper.SleepMs(40);
+    s_.sleeper.SleepMs(kBasicLoaderPauses.before_argument_read_ms);
     ReadReply();
   });
 }
@@ -61,11 +62,11 @@ void BasicLoader::SendCommand(const std::string& argument) {
                                      static_cast<std::uint8_t>(n[1]),
                                      static_cast<std::uint8_t>(n[2]));
   const bool written = s_.hid.Write(s_.selected, report);
-  if (command == '-') s_.sleeper.SleepMs(200);
-  s_.sleeper.SleepMs(20);
+  if (command == '-') s_.sleeper.SleepMs(kBasicLoaderPauses.after_dash_command_ms);
+  s_.sleeper.SleepMs(kBasicLoaderPauses.after_command_write_ms);
   const std::string text = NumericCommandText(command, n[0], n[1], n[2]);
   AppendLogLine(kSendLog, (written ? " HID Send  " : "not HID Send  ") + text);
-  s_.sleeper.SleepMs(10);
+  s_.sleeper.SleepMs(kBasicLoaderPauses.after_command_ms);
 }
 
 void BasicLoader::ReadReply() {

@@ -1,6 +1,7 @@
 #include "loader_common/bootloader_search.h"
 
 #include "loader_common/append_log.h"
+#include "loader_common/search_pauses.h"
 #include "loader_common/text_helpers.h"
 
 namespace loader {
@@ -11,12 +12,12 @@ void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
   session.vendor_id = hid::kVendorId;
   session.product_id = first_pid;
   session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
-  session.sleeper.SleepMs(25);
+  session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
   if (session.count == 0) {
     session.product_id = second_pid;
     session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
   }
-  session.sleeper.SleepMs(25);
+  session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
   if (session.count == 0) return;
 
   session.selected = session.table[0];

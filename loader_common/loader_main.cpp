@@ -22,7 +22,7 @@ int RunLoaderProgram(const char* program_name, int argc, char** argv, LoaderBody
   }
   platform::SystemSleeper sleeper;
   ProgressFile progress_file;
-  platform::SteadyClock clock;
+  platform::SystemMonotonicClock clock;
   LoaderSession session(*library, sleeper, platform::ProgramArguments(argc, argv));
   session.progress.Attach(progress_file, clock);
   body(session);

@@ -9,6 +9,7 @@
 #include "loader_common/append_log.h"
 #include "loader_common/command_reports.h"
 #include "loader_common/loader_state.h"
+#include "loader_common/search_pauses.h"
 
 namespace loader {
 
@@ -28,7 +29,7 @@ void SearchingStep(LoaderSession& session, FindBootloader find_bootloader) {
   if (session.state != LoaderState::Searching) return;
   ++session.step;
   find_bootloader();
-  session.sleeper.SleepMs(50);
+  session.sleeper.SleepMs(kSearchPauses.after_search_pass_ms);
   if (session.state == LoaderState::Connected) {
     session.step = 1;
     session.step_limit = kConnectedStepLimit;

@@ -12,7 +12,8 @@ class MonotonicClock {
   virtual std::int64_t NowMs() = 0;
 };
 
-class SteadyClock final : public MonotonicClock {
+// The system's monotonic clock (std::chrono::steady_clock).
+class SystemMonotonicClock final : public MonotonicClock {
  public:
   std::int64_t NowMs() override;
 };

@@ -24,7 +24,7 @@ namespace box_update {
 
 class ProgressModel {
  public:
-  ProgressModel(const FileSystem& files, const SteadyClock& clock) : files_(files), clock_(clock) {}
+  ProgressModel(const FileSystem& files, const Clock& clock) : files_(files), clock_(clock) {}
 
   // A new script run: forgets the last run's bars.
   void Start() {
@@ -64,7 +64,7 @@ class ProgressModel {
   std::optional<std::chrono::seconds> TimeLeft(std::chrono::steady_clock::time_point now) const;
 
   const FileSystem& files_;
-  const SteadyClock& clock_;
+  const Clock& clock_;
   std::optional<Bar> bar_;
   std::optional<progress::ProgressRecord> last_record_;
 };

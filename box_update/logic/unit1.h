@@ -76,7 +76,7 @@ struct FormPorts {
   RegistryPort& registry;
   DeviceChangeSource& device_source;
   const LocalTimeFormat& time_format;
-  const SteadyClock& clock;
+  const Clock& clock;
 };
 
 class TForm1 final : public FormEvents {

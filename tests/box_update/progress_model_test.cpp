@@ -63,7 +63,7 @@ TEST(ProgressModel, FileOverTime) {
        ProgressStage::kKnown, 0, 0, {"v_107_5_enc.bin", "0 %"}},
   };
   fuzz::MemoryFiles files;
-  FakeSteadyClock clock;
+  testing_support::ManualClock clock;
   box_update::ProgressModel model(files, clock);
   model.Start();
   for (const Step& step : steps) {
@@ -120,7 +120,7 @@ TEST(ProgressModel, NoEstimateWhileNothingMoves) {
 
 TEST(ProgressModel, ElapsedAndLongEstimatesAndNamesFromOutside) {
   fuzz::MemoryFiles files;
-  FakeSteadyClock clock;
+  testing_support::ManualClock clock;
   box_update::ProgressModel model(files, clock);
   const std::string name = "..\\images\\" + std::string(60, 'x') + "\r\x01.bin";
   files.files[progress::kProgressFile] = Record(name, 1'048'576, 0);

@@ -10,7 +10,7 @@
 #include "box_update/ports/file_system.h"
 #include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
-#include "tests/fakes/fake_steady_clock.h"
+#include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/temp_folder.h"
@@ -57,7 +57,7 @@ struct Scene {
   box_update::MemoryRegistry registry;
   FakeSource source;
   FixedTimeFormat time_format;
-  FakeSteadyClock clock;
+  testing_support::ManualClock clock;
   box_update::TForm1 form{{view, files, runner, hid, registry, source, time_format, clock}};
 };
 

@@ -11,14 +11,14 @@ class BasicLoaderRun : public LoaderRun {
  protected:
   // The basic loader leaves its marker in the parent of its working folder.
   std::vector<std::string> Marker() const {
-    return testing_support::ReadLines(folder_.path() / "HID_Load.tmp");
+    return testing_support::ReadLines(root_ / "HID_Load.tmp");
   }
 };
 
 TEST_F(BasicLoaderRun, ImagesArriveByteExactOneBlockPerAcknowledge) {
   for (const std::size_t size : {std::size_t{3000}, std::size_t{65536}}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
-    SetUp();
+    Fresh();
     StartBox({{}}, Expecting(MakeImage("fw.bin", size)));
     RunLoader(kBasicLoader, {"fw.bin"});
 
@@ -33,8 +33,6 @@ TEST_F(BasicLoaderRun, ImagesArriveByteExactOneBlockPerAcknowledge) {
     EXPECT_EQ(Marker(), (std::vector<std::string>{". " + std::to_string(sent) + " Bytes",
                                                   "> Flash Done !", "> Finish "}));
     EXPECT_FALSE(Exists("HID_Load.tmp"));
-    std::filesystem::remove_all(folder_.path() / "HID_Load.tmp");
-    std::filesystem::remove_all(work_);
   }
 }
 

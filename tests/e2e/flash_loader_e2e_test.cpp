@@ -20,7 +20,7 @@ TEST_F(FlashLoaderRun, ImagesArriveByteExactWithOrWithoutAcknowledges) {
   const Case cases[] = {{3000, std::nullopt, 3072}, {200000, std::nullopt, 200704}, {200000, 0, 200704}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes");
-    SetUp();
+    Fresh();
     Behaviour behaviour;
     behaviour.ack_limit = c.ack_limit;
     StartBox({{}}, Expecting(MakeImage("fw.bin", c.size), behaviour));
@@ -39,7 +39,6 @@ TEST_F(FlashLoaderRun, ImagesArriveByteExactWithOrWithoutAcknowledges) {
     }
     EXPECT_EQ(Lines("HID_Load.tmp"), (std::vector<std::string>{". " + std::to_string(c.sent) + " Bytes",
                                                                "> Flash Done !", "> Finish "}));
-    std::filesystem::remove_all(work_);
   }
 }
 

@@ -74,7 +74,7 @@ TEST_F(ProgressFileRun, AReaderNeverSeesHalfARecordAndTheLogsStayAsTheyWere) {
   const std::uint64_t sent = 200704;  // 196 whole blocks
   for (const auto& c : cases) {
     SCOPED_TRACE(c.loader);
-    SetUp();
+    Fresh();
     vbox::Behaviour behaviour;
     behaviour.ack_limit = c.ack_limit;
     StartBox({{}}, Expecting(MakeImage("fw.bin", 200000), behaviour));
@@ -106,11 +106,9 @@ TEST_F(ProgressFileRun, AReaderNeverSeesHalfARecordAndTheLogsStayAsTheyWere) {
     EXPECT_EQ(Lines("HID_param.log"), std::vector<std::string>{"1 fw.bin ParamCount=1"});
     EXPECT_EQ(Lines("HID_Load.log"), (std::vector<std::string>{"read file \"fw.bin\" L=201025 C_Load=0",
                                                                "STOP_LOAD  << 200704 "}));
-    EXPECT_EQ(testing_support::ReadFile(folder_.path() / c.marker),
+    EXPECT_EQ(testing_support::ReadFile(root_ / c.marker),
               ". 200704 Bytes\n> Flash Done !\n> Finish \n");
     EXPECT_FALSE(Exists(progress::kProgressTempFile));
-    std::filesystem::remove_all(folder_.path() / "HID_Load.tmp");
-    std::filesystem::remove_all(work_);
   }
 }
 

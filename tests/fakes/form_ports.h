@@ -10,7 +10,7 @@
 
 #include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
-#include "tests/fakes/fake_steady_clock.h"
+#include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/fuzz_hid.h"
 
@@ -40,7 +40,7 @@ struct MemoryForm {
   box_update::MemoryRegistry registry;
   box_update_test::FakeSource source;
   box_update_test::FixedTimeFormat time;
-  box_update_test::FakeSteadyClock clock;
+  testing_support::ManualClock clock;
   box_update::TForm1 form{
       box_update::FormPorts{view, files, runner, hid, registry, source, time, clock}};
 };

@@ -25,11 +25,6 @@ const Loader kLoaders[] = {{"flash_loader", kFlashLoader, false},
 
 class LoaderFaults : public FaultStage {
  protected:
-  void Fresh() {
-    TearDown();
-    SetUp();
-  }
-
   fs::path Marker(const Loader& loader) const {
     return (loader.marker_in_parent ? root_ : work_) / "HID_Load.tmp";
   }
@@ -92,7 +87,7 @@ TEST_F(LoaderFaults, DeviceFaultsEndTheRunWithTheirRecord) {
     Fresh();
     MakeImage(work_ / "fw.bin", kImage);
     StartBox(c.box_options, work_ / "fw.bin");
-    RunLoader(c.loader->program, c.args, std::nullopt,
+    RunLoader(c.loader->program, c.args, {},
               c.takes_long ? std::chrono::minutes(30) : std::chrono::milliseconds(kRunLimit));
     const auto results = StopBox();
 
@@ -132,7 +127,7 @@ TEST_F(LoaderFaults, ReadOnlyLogKeepsItsContentAndTheRunGoesOn) {
       std::ofstream(work_ / log) << earlier;
       fs::permissions(work_ / log, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
       StartBox({}, work_ / "fw.bin");
-      RunLoader(loader.program, {"fw.bin"}, user);
+      RunLoader(loader.program, {"fw.bin"}, As(user));
       const auto results = StopBox();
 
       EXPECT_EQ(Read(work_ / log), earlier);
@@ -161,7 +156,7 @@ TEST_F(LoaderFaults, UnwritableFoldersLoseTheirLinesOnly) {
     MakeImage(work_ / "fw.bin", 3000);
     fs::permissions(work_, read_only);
     StartBox({}, work_ / "fw.bin");
-    RunLoader(loader.program, {"fw.bin"}, user);
+    RunLoader(loader.program, {"fw.bin"}, As(user));
     EXPECT_EQ(Count(StopBox(), "result=match"), 1u);
     for (const char* name : {"HID_Send.log", "HID_Load.log", "HID_param.log", "HID_Load.tmp"}) {
       EXPECT_FALSE(fs::exists(work_ / name)) << name;
@@ -174,7 +169,7 @@ TEST_F(LoaderFaults, UnwritableFoldersLoseTheirLinesOnly) {
     MakeImage(work_ / "fw.bin", 3000);
     fs::permissions(root_, read_only);
     StartBox({}, work_ / "fw.bin");
-    RunLoader(loader.program, {"fw.bin"}, user);
+    RunLoader(loader.program, {"fw.bin"}, As(user));
     EXPECT_EQ(Count(StopBox(), "result=match"), 1u);
     ExpectConnectionLines();
     EXPECT_EQ(Count(Lines(work_ / "HID_Load.log"), "STOP_LOAD  << 3072 "), 1u);
@@ -251,7 +246,7 @@ TEST_F(LoaderFaults, ImagesThatCannotBeSentNeverClaimCompletion) {
     MakeImage(work_ / "fw.bin", c.size);
     if (c.unreadable) fs::permissions(work_ / "fw.bin", fs::perms::none);
     StartBox({});
-    RunLoader(c.loader->program, {"fw.bin"}, user);
+    RunLoader(c.loader->program, {"fw.bin"}, As(user));
     const auto results = StopBox();
 
     ExpectConnectionLines();

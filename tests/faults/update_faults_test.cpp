@@ -10,7 +10,7 @@
 #include "box_update/ports/form_layout.h"
 #include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
-#include "tests/fakes/fake_steady_clock.h"
+#include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/fakes/fake_hid.h"
@@ -27,7 +27,7 @@ using box_update::Control;
 class ShellRunner final : public box_update::ProcessRunner {
  public:
   bool Run(const box_update::ProcessRequest& request) override {
-    auto child = Child::Start("/bin/sh", {request.script.string()}, request.working_folder);
+    auto child = ChildProcess::Start("/bin/sh", {request.script.string()}, request.working_folder);
     if (!child) return false;
     const auto start = std::chrono::steady_clock::now();
     ended_by_itself = child->Wait(limit).has_value();
@@ -104,7 +104,7 @@ class UpdateFaults : public FaultStage {
   box_update::MemoryRegistry registry_;
   box_update_test::FakeSource source_;
   box_update_test::FixedTimeFormat time_;
-  box_update_test::FakeSteadyClock clock_;
+  testing_support::ManualClock clock_;
   std::unique_ptr<box_update::TForm1> form_;
 };
 

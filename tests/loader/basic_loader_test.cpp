@@ -71,7 +71,7 @@ TEST_P(BasicLoaderCommand, SendsNumericReportsOnly) {
   ASSERT_EQ(hid.written.size(), 1u);
   EXPECT_EQ(hid.written[0], ReportFrom(c.report));
   EXPECT_EQ(ReadLines(kSendLog), Lines{c.line});
-  EXPECT_EQ(clock.sleeps, c.sleeps);
+  EXPECT_EQ(sleeper.sleeps, c.sleeps);
   EXPECT_EQ(session.state, LoaderState::Listening);
   EXPECT_EQ(hid.read_calls, 0u);
 }
@@ -123,7 +123,7 @@ TEST_F(BasicLoaderTest, AnAcknowledgedImageGoesOutOneBlockPerAcknowledge) {
   EXPECT_FALSE(std::filesystem::exists(kMarkerFile));
   // search, the first block, 40 ms then the second block's acknowledge, then
   // one Transferring pass whose acknowledge releases the last block.
-  EXPECT_EQ(clock.sleeps, (std::vector<int>{25, 25, 50, 40, 5}));
+  EXPECT_EQ(sleeper.sleeps, (std::vector<int>{25, 25, 50, 40, 5}));
 }
 
 TEST_F(BasicLoaderTest, WithoutAcknowledgesTheImageStopsAfterItsFirstBlock) {

@@ -33,7 +33,7 @@ TEST_P(FlashLoaderSearch, ScansRecognisesAndLogs) {
   EXPECT_EQ(session.state, c.state);
   EXPECT_EQ(session.connected, c.state == LoaderState::Connected);
   EXPECT_EQ(hid.scanned_pids, c.scans);
-  EXPECT_EQ(clock.sleeps, (std::vector<int>{25, 25}));
+  EXPECT_EQ(sleeper.sleeps, (std::vector<int>{25, 25}));
   EXPECT_EQ(ReadLines(kSendLog), c.line.empty() ? Lines{} : Lines{c.line});
 }
 
@@ -68,7 +68,7 @@ TEST_F(FlashLoaderTest, WithoutADeviceItSearches501TimesAndWritesNoFile) {
   EXPECT_EQ(hid.scanned_pids.size(), 1002u);
   std::vector<int> expected;
   for (int pass = 0; pass < 501; ++pass) expected.insert(expected.end(), {25, 25, 50});
-  EXPECT_EQ(clock.sleeps, expected);
+  EXPECT_EQ(sleeper.sleeps, expected);
   EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
@@ -134,7 +134,7 @@ TEST_F(FlashLoaderTest, ALoneCommandCharacterGetsZeroThenLineFeed) {
   EXPECT_EQ(hid.written[0], ReportFrom(std::string("WeAct:-\0\n", 9)));
   EXPECT_EQ(ReadLines(kSendLog)[1], " HID Send  >\"-\" (45),0,10,0 <");
   EXPECT_EQ(session.state, LoaderState::AwaitingGo);
-  EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 20, 4}));
+  EXPECT_EQ(sleeper.sleeps, (std::vector<int>{200, 20, 4}));
 }
 
 TEST_F(FlashLoaderTest, AFailedWriteIsLoggedAndADashCommandStillAwaitsTheGoAhead) {
@@ -176,7 +176,7 @@ TEST_F(FlashLoaderTest, ACommandOnlyRunLogsEveryStepAndEndsAfter1000ReplyPasses)
                                         " HID Send  >\"E\" (69),1,2,3 <", " HID <<= \"OK\" "}));
   std::vector<int> expected{25, 25, 50, 20, 4, 10, 10, 10};
   expected.insert(expected.end(), 1000, 5);
-  EXPECT_EQ(clock.sleeps, expected);
+  EXPECT_EQ(sleeper.sleeps, expected);
   EXPECT_EQ(hid.read_calls, 4u + 1000u);
 }
 
@@ -265,7 +265,7 @@ TEST_F(FlashLoaderTest, AnImageArgumentThatCompletesItselfEndsTheRunInTheNextPas
             (Lines{"read file \"fw.bin\" L=2025 C_Load=0", "STOP_LOAD  << 1024 "}));
   EXPECT_EQ(ReadFile(kMarkerFile), ". 1024 Bytes\n> Flash Done !\n> Finish \n");
   // search, the image's one block, three reads, then one transfer pass.
-  EXPECT_EQ(clock.sleeps, (std::vector<int>{25, 25, 50, 5, 10, 10, 10, 1}));
+  EXPECT_EQ(sleeper.sleeps, (std::vector<int>{25, 25, 50, 5, 10, 10, 10, 1}));
 }
 
 TEST_F(FlashLoaderTest, ALargeImageGoesOutIn104BlockRuns) {
@@ -279,7 +279,7 @@ TEST_F(FlashLoaderTest, ALargeImageGoesOutIn104BlockRuns) {
   EXPECT_EQ(session.state, LoaderState::Done);
   EXPECT_EQ(session.image.position(), 196 * 1024);
   EXPECT_EQ(ReadLines(kLoadLog).back(), "STOP_LOAD  << 200704 ");
-  EXPECT_EQ(clock.sleeps, std::vector<int>(196, 5));
+  EXPECT_EQ(sleeper.sleeps, std::vector<int>(196, 5));
 }
 
 TEST_F(FlashLoaderTest, ADeviceThatTakesNoWriteNeverCompletes) {

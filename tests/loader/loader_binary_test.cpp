@@ -1,19 +1,16 @@
 // The real loader programs, started as processes in a temporary folder with a
 // HID library beside them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 
-#include "tests/fakes/temp_folder.h"
+#include "tests/fakes/loader_stage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::ReadLines;
-using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 struct Result {
@@ -21,28 +18,27 @@ struct Result {
   std::string stderr_text;
 };
 
-class LoaderBinary : public ::testing::Test {
+// <tmp>/bin/<program> + libHIDcontrol.so, and <tmp>/work/_tmp_ as the
+// working folder, so the basic loader's marker lands in <tmp>/work.
+class LoaderBinary : public testing_support::LoaderStage {
  protected:
-  // Lays out <tmp>/bin/<program> + libHIDcontrol.so and <tmp>/work/_tmp_ as the
-  // working folder, so the basic loader's marker lands in <tmp>/work.
+  LoaderBinary() : LoaderStage(fs::path("work") / "_tmp_") {}
+
   void Install(const char* program, const char* library) {
-    fs::create_directories(folder_.path() / "bin");
-    fs::create_directories(work());
-    program_ = folder_.path() / "bin" / fs::path(program).filename();
+    fs::create_directories(root_ / "bin");
+    program_ = root_ / "bin" / fs::path(program).filename();
     fs::copy_file(program, program_);
-    if (library != nullptr) fs::copy_file(library, folder_.path() / "bin" / "libHIDcontrol.so");
+    if (library != nullptr) fs::copy_file(library, root_ / "bin" / "libHIDcontrol.so");
   }
-  fs::path work() const { return folder_.path() / "work" / "_tmp_"; }
+  const fs::path& work() const { return work_; }
 
-  Result Run(const std::string& arguments) {
-    const fs::path err = folder_.path() / "stderr.txt";
-    const std::string command = "cd '" + work().string() + "' && '" + program_.string() + "' " +
-                                arguments + " 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+  Result Run(const std::vector<std::string>& args) {
+    const fs::path err = root_ / "stderr.txt";
+    const auto outcome = testing_support::RunProgram(program_, args, work_,
+                                                     testing_support::kLoaderRunLimit, {{}, err});
+    return {outcome.exit_code.value_or(-1), ReadFile(err)};
   }
 
-  TempFolder folder_{false};
   fs::path program_;
 };
 
@@ -55,7 +51,7 @@ std::string Image(std::size_t size) {
 TEST_F(LoaderBinary, FlashLoaderSendsAnImageEndToEnd) {
   Install(FLASH_LOADER_BIN, RECORDING_LIB);
   WriteFile(work() / "fw.bin", Image(1500));
-  const Result result = Run("\"\" E,1,2,3 fw.bin");
+  const Result result = Run({"", "E,1,2,3", "fw.bin"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.stderr_text, "");
   const std::string written = ReadFile(work() / "device_writes.bin");
@@ -74,7 +70,7 @@ TEST_F(LoaderBinary, FlashLoaderSendsAnImageEndToEnd) {
 TEST_F(LoaderBinary, BasicLoaderWritesItsMarkerIntoTheParentFolder) {
   Install(FLASH_LOADER_BASIC_BIN, RECORDING_LIB);
   WriteFile(work() / "fw.bin", Image(3000));
-  const Result result = Run("fw.bin");
+  const Result result = Run({"fw.bin"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(ReadFile(work() / "device_writes.bin"), Image(3000) + std::string(72, '\xFF'));
   EXPECT_EQ(ReadFile(work().parent_path() / "HID_Load.tmp"),
@@ -86,12 +82,12 @@ class LoaderBinaryStart : public LoaderBinary, public ::testing::WithParamInterf
 
 TEST_P(LoaderBinaryStart, AMissingLibraryOrFunctionStopsTheStartAndIsNamed) {
   Install(GetParam(), nullptr);
-  Result result = Run("fw.bin");
+  Result result = Run({"fw.bin"});
   EXPECT_NE(result.exit_code, 0);
   EXPECT_NE(result.stderr_text.find("libHIDcontrol.so"), std::string::npos) << result.stderr_text;
 
   fs::copy_file(INCOMPLETE_LIB, program_.parent_path() / "libHIDcontrol.so");
-  result = Run("fw.bin");
+  result = Run({"fw.bin"});
   EXPECT_NE(result.exit_code, 0);
   EXPECT_NE(result.stderr_text.find("HIDwriteDevice"), std::string::npos) << result.stderr_text;
   EXPECT_TRUE(fs::is_empty(work())) << "nothing may be written before the library is bound";
@@ -103,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(BothLoaders, LoaderBinaryStart,
 TEST_F(LoaderBinary, TheLibraryIsNeverTakenFromTheWorkingFolder) {
   Install(FLASH_LOADER_BIN, nullptr);
   fs::copy_file(RECORDING_LIB, work() / "libHIDcontrol.so");
-  const Result result = Run("fw.bin");
+  const Result result = Run({"fw.bin"});
   EXPECT_NE(result.exit_code, 0);
   EXPECT_FALSE(fs::exists(work() / "device_writes.bin"));
 }

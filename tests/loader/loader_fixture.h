@@ -1,4 +1,4 @@
-// A loader session on a scripted device and a virtual clock, in a fresh
+// A loader session on a scripted device and a recording sleeper, in a fresh
 // working folder (with a parent folder of its own for the basic loader's
 // marker file).
 #pragma once
@@ -12,7 +12,7 @@
 #include "loader_common/loader_state.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/temp_folder.h"
-#include "tests/fakes/virtual_clock.h"
+#include "tests/fakes/fake_clocks.h"
 
 namespace testing_support {
 
@@ -26,7 +26,7 @@ class LoaderFixture {
   ~LoaderFixture() { std::filesystem::current_path(previous_); }
 
   loader::LoaderSession& Session(std::vector<std::string> arguments = {}) {
-    session_ = std::make_unique<loader::LoaderSession>(hid, clock, std::move(arguments));
+    session_ = std::make_unique<loader::LoaderSession>(hid, sleeper, std::move(arguments));
     return *session_;
   }
   // A session that has already recognised a bootloader.
@@ -46,7 +46,7 @@ class LoaderFixture {
   }
 
   FakeHid hid;
-  VirtualClock clock;
+  RecordingSleeper sleeper;
 
  private:
   TempFolder folder_;

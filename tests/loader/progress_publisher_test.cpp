@@ -1,4 +1,4 @@
-// The loaders' progress records, on the virtual clock: how often they come,
+// The loaders' progress records, on the recording sleeper's time: how often they come,
 // that they never claim more than the device took, and that the progress file
 // changes nothing else the loaders do.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "loader_common/loader_main.h"
 #include "loader_common/progress_file.h"
 #include "loader_fixture.h"
-#include "tests/fakes/sleep_clock.h"
+#include "tests/fakes/fake_clocks.h"
 
 namespace loader {
 namespace {
@@ -26,7 +26,7 @@ using testing_support::kAck;
 using testing_support::LoaderFixture;
 using testing_support::ReadFile;
 using testing_support::ReadLines;
-using testing_support::SleepClock;
+using testing_support::SleepDrivenClock;
 using testing_support::WriteFile;
 
 // Every record with the virtual time it came at and the image bytes the
@@ -67,7 +67,7 @@ class ProgressPublishing : public ::testing::Test, public LoaderFixture {
   // A session whose records go to `sink_`, as the programs' go to the file.
   LoaderSession& PublishingSession(std::vector<std::string> arguments) {
     auto& session = Session(std::move(arguments));
-    session.progress.Attach(sink_, sleep_clock_);
+    session.progress.Attach(sink_, clock_);
     return session;
   }
 
@@ -78,8 +78,8 @@ class ProgressPublishing : public ::testing::Test, public LoaderFixture {
     };
   }
 
-  SleepClock sleep_clock_{clock};
-  RecordingSink sink_{sleep_clock_, hid};
+  SleepDrivenClock clock_{sleeper};
+  RecordingSink sink_{clock_, hid};
 };
 
 struct LongTransfer {
@@ -203,20 +203,20 @@ RunOutcome RunWithProgressFile(const std::string& name, LoaderBody run, FileCase
   WriteFile("fw.bin", LoaderFixture::Image(6000));
 
   testing_support::FakeHid hid;
-  testing_support::VirtualClock clock;
+  testing_support::RecordingSleeper sleeper;
   hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
   hid.QueueReply("OK");
   hid.on_written = [&hid](const hid::Report&) {
     if (hid.written.size() % 16 == 1) hid.QueueReply(kAck);
   };
-  SleepClock sleep_clock(clock);
+  SleepDrivenClock clock(sleeper);
   ProgressFile progress_file;
-  LoaderSession session(hid, clock, {"E,1,2,3", "fw.bin", "F,4"});
-  if (file_case != FileCase::None) session.progress.Attach(progress_file, sleep_clock);
+  LoaderSession session(hid, sleeper, {"E,1,2,3", "fw.bin", "F,4"});
+  if (file_case != FileCase::None) session.progress.Attach(progress_file, clock);
   run(session);
   session.progress.Finish();
 
-  RunOutcome outcome{{}, hid.written, clock.sleeps, session.state, session.step};
+  RunOutcome outcome{{}, hid.written, sleeper.sleeps, session.state, session.step};
   for (const char* file : {kSendLog, kLoadLog, kParamLog, kMarkerFile}) {
     outcome.files[file] = ReadFile(file);
     outcome.files[std::string("../") + file] = ReadFile(fs::path("..") / file);

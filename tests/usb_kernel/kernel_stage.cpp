@@ -1,9 +1,6 @@
 #include "tests/usb_kernel/kernel_stage.h"
 
 #include <cstdlib>
-#include <random>
-
-#include "tests/e2e/child_process.h"
 
 namespace usb_kernel {
 
@@ -34,9 +31,7 @@ void KernelStage::SetUp() {
   if (!OnPath("umockdev-wrapper")) {
     GTEST_SKIP() << "SKIPPED: umockdev-wrapper is not installed (Debian package umockdev)";
   }
-  root_ = folder_.path();
-  work_ = root_ / "work";
-  fs::create_directory(work_);
+  LoaderStage::SetUp();
   for (const auto& file : {kFlashLoader, kBasicLoader, kUsbLibrary}) {
     fs::copy_file(file, work_ / file.filename());
   }
@@ -50,46 +45,13 @@ BoxRun KernelStage::Run(const std::vector<std::string>& box_options,
   args.insert(args.end(), box_options.begin(), box_options.end());
   args.push_back("--");
   args.insert(args.end(), command.begin(), command.end());
-  const e2e::Outcome outcome = e2e::Run(kKernelBox, args, work_, limit);
+  const auto outcome = testing_support::RunProgram(kKernelBox, args, work_, limit);
   BoxRun run;
   run.took = outcome.took;
   EXPECT_TRUE(outcome.exit_code) << "still running after " << limit.count() << " ms";
   if (outcome.exit_code) run.exit_code = *outcome.exit_code;
   run.results = testing_support::ReadLines(result_file);
   return run;
-}
-
-void KernelStage::MakeImage(const std::string& name, std::size_t size) {
-  std::mt19937 random(static_cast<unsigned>(size));
-  std::string bytes(size, '\0');
-  for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  testing_support::WriteFile(work_ / name, bytes);
-}
-
-std::vector<std::string> KernelStage::Lines(const fs::path& file) const {
-  return testing_support::ReadLines(file.is_absolute() ? file : work_ / file);
-}
-
-std::size_t KernelStage::Count(const std::vector<std::string>& lines, const std::string& text) {
-  std::size_t n = 0;
-  for (const auto& line : lines) n += line.find(text) != std::string::npos;
-  return n;
-}
-
-void KernelStage::ExpectWholeLines(const fs::path& folder) const {
-  for (const char* name : {"HID_Send.log", "HID_Load.log", "HID_param.log", "HID_Load.tmp"}) {
-    const std::string text = testing_support::ReadFile(folder / name);
-    if (!text.empty()) {
-      EXPECT_EQ(text.back(), '\n') << name << " ends inside a line";
-    }
-  }
-}
-
-void KernelStage::Clean() {
-  for (const char* name : {"HID_Send.log", "HID_Load.log", "HID_param.log", "HID_Load.tmp"}) {
-    fs::remove(work_ / name);
-  }
-  fs::remove(root_ / "HID_Load.tmp");
 }
 
 }  // namespace usb_kernel

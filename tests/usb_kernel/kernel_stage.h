@@ -1,7 +1,7 @@
-// A stage for the real loaders with the real-USB libHIDcontrol.so, run by
-// usb_kernel_box against emulated kernel devices: a temporary folder with the
-// loaders' working folder "work" inside, laid out as a user would (the
-// loaders and the real-USB library beside each other).
+// The loaders' stage for the real-USB libHIDcontrol.so, run by
+// usb_kernel_box against emulated kernel devices: the working folder is laid
+// out as a user would (the loaders and the real-USB library beside each
+// other).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakes/temp_folder.h"
+#include "tests/fakes/loader_stage.h"
 
 namespace usb_kernel {
 
@@ -19,10 +19,7 @@ inline const std::filesystem::path kFlashLoader = FLASH_LOADER_PROGRAM;
 inline const std::filesystem::path kBasicLoader = FLASH_LOADER_BASIC_PROGRAM;
 inline const std::filesystem::path kUsbLibrary = USB_HID_LIBRARY;
 inline const std::filesystem::path kKernelBox = USB_KERNEL_BOX_PROGRAM;
-
-// Every run ends by itself well within this (a run that meets a fault ends at
-// its pass limit in seconds); one that does not is killed and fails its test.
-inline constexpr std::chrono::seconds kRunLimit{90};
+inline constexpr auto kRunLimit = testing_support::kLoaderRunLimit;
 
 struct BoxRun {
   int exit_code = -1;                // the program's, through the box
@@ -30,7 +27,7 @@ struct BoxRun {
   std::chrono::milliseconds took{};
 };
 
-class KernelStage : public ::testing::Test {
+class KernelStage : public testing_support::LoaderStage {
  protected:
   void SetUp() override;
 
@@ -39,19 +36,6 @@ class KernelStage : public ::testing::Test {
   // within the limit.
   BoxRun Run(const std::vector<std::string>& box_options, const std::vector<std::string>& command,
              std::chrono::milliseconds limit = kRunLimit);
-
-  // A file of random bytes in `work`.
-  void MakeImage(const std::string& name, std::size_t size);
-  std::vector<std::string> Lines(const std::filesystem::path& file) const;  // split on 0x0A
-  static std::size_t Count(const std::vector<std::string>& lines, const std::string& text);
-  // Every loader file in `folder` ends with its line feed.
-  void ExpectWholeLines(const std::filesystem::path& folder) const;
-  // Removes what a run left, so that the next one starts clean.
-  void Clean();
-
-  testing_support::TempFolder folder_{false};
-  std::filesystem::path root_;  // the basic loader's marker lands here
-  std::filesystem::path work_;
 };
 
 }  // namespace usb_kernel

@@ -1,5 +1,6 @@
 // The Qt window as the logic's view, and the script runner, on Qt's offscreen
-// platform (no display needed).
+// platform (no display needed). The logic behind the window is tested in
+// tests/box_update/window_logic_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -307,10 +308,3 @@ TEST(VirtualBoxSource, AnnouncesNewLinesOnePollLater) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,5 +1,6 @@
-// The window's start, its version choice, the script label and the small
-// handlers.
+// The window's logic (TForm1, no toolkit): its start, its version choice, the
+// script label and the small handlers. The Qt window itself is tested in
+// tests/gui/qt_window_test.cpp.
 #include <gtest/gtest.h>
 
 #include "tests/box_update/scene.h"
