@@ -106,7 +106,7 @@ TEST(ProgressModel, NoEstimateWhileNothingMoves) {
       {"estimate again, without the pause", 500, 8192, seconds(11)},
   };
   fuzz::MemoryFiles files;
-  FakeSteadyClock clock;
+  testing_support::ManualClock clock;
   box_update::ProgressModel model(files, clock);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

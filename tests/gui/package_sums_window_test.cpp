@@ -14,7 +14,7 @@
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "tests/fakes/fake_hid.h"
-#include "tests/fakes/fake_steady_clock.h"
+#include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
 
@@ -45,7 +45,7 @@ TEST(UpdateWindow, ShowsTheRefusalOfADamagedPackage) {
   box_update::MemoryRegistry registry;
   box_update_test::FakeSource source;
   box_update_test::FixedTimeFormat time_format;
-  box_update_test::FakeSteadyClock clock;
+  testing_support::ManualClock clock;
   box_update::qt::UpdateWindow window;
   box_update::TForm1 form({window, files, runner, hid, registry, source, time_format, clock});
   window.Bind(form);
