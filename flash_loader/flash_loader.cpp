@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contracts/log_lines.h"
 #include "loader_common/append_log.h"
 #include "loader_common/bootloader_search.h"
 #include "loader_common/command_reports.h"
@@ -132,7 +133,7 @@ void FlashLoader::ReadReply() {
   if (reply.empty()) return;
 
   if (Contains(reply, kAckMarker)) {
-    AppendLogLine(kLoadLog, " HID << CMD_Ack ");
+    AppendLogLine(kLoadLog, contracts::kAcknowledgeLine);
     TransferImage("");
     return;
   }

@@ -26,7 +26,4 @@ std::vector<Finding> CheckPackage(const PackageTree& tree);
 // sha256sum -c reads), in path order, the manifest itself left out.
 std::string ManifestText(const PackageTree& tree);
 
-// The version label box_update shows for a script's second line.
-std::string LabelOfLine(std::string line);
-
 }  // namespace package

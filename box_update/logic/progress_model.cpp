@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 namespace box_update {
 namespace {

@@ -2,7 +2,7 @@
 // the script starts, the timer shows the loader's progress while it runs, and
 // a line says when the update step has ended.
 #include "box_update/logic/unit1.h"
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 namespace box_update {
 

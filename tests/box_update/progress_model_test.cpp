@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "box_update/logic/progress_model.h"
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 #include "tests/box_update/scene.h"
 #include "tests/fakes/form_ports.h"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "contracts/file_names.h"
 #include "tests/e2e/child_process.h"
 
 namespace usb_kernel {
@@ -10,6 +11,10 @@ namespace usb_kernel {
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a loader leaves in its working folder.
+constexpr const char* kLoaderFiles[] = {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog,
+                                        contracts::kMarkerFile};
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -77,7 +82,7 @@ std::size_t KernelStage::Count(const std::vector<std::string>& lines, const std:
 }
 
 void KernelStage::ExpectWholeLines(const fs::path& folder) const {
-  for (const char* name : {"HID_Send.log", "HID_Load.log", "HID_param.log", "HID_Load.tmp"}) {
+  for (const char* name : kLoaderFiles) {
     const std::string text = testing_support::ReadFile(folder / name);
     if (!text.empty()) {
       EXPECT_EQ(text.back(), '\n') << name << " ends inside a line";
@@ -86,10 +91,10 @@ void KernelStage::ExpectWholeLines(const fs::path& folder) const {
 }
 
 void KernelStage::Clean() {
-  for (const char* name : {"HID_Send.log", "HID_Load.log", "HID_param.log", "HID_Load.tmp"}) {
+  for (const char* name : kLoaderFiles) {
     fs::remove(work_ / name);
   }
-  fs::remove(root_ / "HID_Load.tmp");
+  fs::remove(root_ / contracts::kMarkerFile);
 }
 
 }  // namespace usb_kernel
