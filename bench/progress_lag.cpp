@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     if (now >= next_poll) {
       next_poll += box_update::kUpdateTimerInterval;
       const auto shown = model.Poll();
-      if (shown.stage == box_update::ProgressStage::kKnown && shown.percent < 100 && shown.bytes > 0) {
+      if (shown.stage == box_update::ProgressStage::Known && shown.percent < 100 && shown.bytes > 0) {
         // The first moment the box held at least the bytes now shown.
         const auto reached = std::find_if(box_samples.begin(), box_samples.end(),
                                           [&](const BoxSample& s) { return s.bytes >= shown.bytes; });

@@ -46,7 +46,7 @@ ProgressDisplay ProgressModel::Poll() {
   }
 
   ProgressDisplay display;
-  display.stage = ProgressStage::kKnown;
+  display.stage = ProgressStage::Known;
   display.image = DisplayName(bar_->image);
   display.percent = Percent(bar_->written, bar_->length, bar_->complete);
   display.bytes = bar_->written;

@@ -22,7 +22,7 @@ void TForm1::ShowProgress() { ports_.view.ShowProgress(progress_.Poll()); }
 
 void TForm1::EndProgress() {
   ProgressDisplay ended;
-  ended.stage = ProgressStage::kEnded;
+  ended.stage = ProgressStage::Ended;
   ended.label = {kUpdateStepEnded};
   ports_.view.ShowProgress(ended);
 }

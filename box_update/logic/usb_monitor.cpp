@@ -71,7 +71,7 @@ void TUsbClass::InterfaceChanged(bool arrival, std::string_view interface_name) 
 
 std::string TUsbClass::ReadText(RegistryKey key, const std::string& name) {
   StringValue value = registry_.ReadString(key, name);
-  if (value.kind == ValueRead::kWrongType) {
+  if (value.kind == ValueRead::WrongType) {
     throw LookupError("Invalid data type for '" + name + "'");
   }
   return std::move(value.text);

@@ -71,14 +71,14 @@ void UpdateWindow::SetUpdateTimer(bool under_way) {
 
 void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
   switch (progress.stage) {
-    case ProgressStage::kUnknown:
+    case ProgressStage::Unknown:
       busy_->setRange(0, 0);
       break;
-    case ProgressStage::kKnown:
+    case ProgressStage::Known:
       busy_->setRange(0, 100);
       busy_->setValue(progress.percent);
       break;
-    case ProgressStage::kEnded:
+    case ProgressStage::Ended:
       busy_->setVisible(false);
       break;
   }
