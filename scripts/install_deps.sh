@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   python3  # the include rule's check (cmake/include_rule.py)
+  clang-format clang-tidy  # scripts/test.d/format.sh, scripts/tidy.sh
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qt6-base-dev libhidapi-dev libudev-dev
