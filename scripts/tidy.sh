@@ -7,7 +7,8 @@
 #   scripts/tidy.sh FILE...         only these
 #   BOX_TIDY_BUILD=build/x scripts/tidy.sh   another build folder
 #
-# Prints the findings and exits non-zero when there are any.
+# Prints the findings as warnings; it fails only when a file cannot be read
+# or compiled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,7 +27,7 @@ else
 import json, sys
 for entry in json.load(open(sys.argv[1])):
     path = entry["file"]
-    if "/build/" not in path and path.endswith(".cpp"):
-        print(path)' "$build/compile_commands.json" | sort -u)
+    if not path.startswith(sys.argv[2] + "/build/") and path.endswith(".cpp"):
+        print(path)' "$build/compile_commands.json" "$root" | sort -u)
 fi
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${files[@]}"

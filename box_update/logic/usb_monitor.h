@@ -47,7 +47,7 @@ void UnitMaskToDrive(std::uint32_t UnitMask, std::string& Drive);
 class TUsbClass : public DeviceChangeSink {
  public:
   explicit TUsbClass(RegistryPort& registry) : registry_(registry) {}
-  virtual ~TUsbClass() = default;
+  ~TUsbClass() override = default;
   TUsbClass(const TUsbClass&) = delete;
   TUsbClass& operator=(const TUsbClass&) = delete;
 
