@@ -24,6 +24,7 @@
 #include "box_update/ports/form_events.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
+#include "contracts/progress_format.h"
 #include "virtual_box/box_server.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   for (auto& b : image) b = static_cast<std::uint8_t>(random());
   std::ofstream(folder / "fw.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(size));
-  fs::remove(folder / "HID_progress.txt");
+  fs::remove(folder / progress::kProgressFile);
 
   vbox::Behaviour behaviour;
   behaviour.pace_ms = pace;
