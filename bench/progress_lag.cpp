@@ -24,6 +24,7 @@
 #include "box_update/ports/form_events.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
+#include "contracts/progress_format.h"
 #include "virtual_box/box_server.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   for (auto& b : image) b = static_cast<std::uint8_t>(random());
   std::ofstream(folder / "fw.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(size));
-  fs::remove(folder / "HID_progress.txt");
+  fs::remove(folder / progress::kProgressFile);
 
   vbox::Behaviour behaviour;
   behaviour.pace_ms = pace;
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     if (now >= next_poll) {
       next_poll += box_update::kUpdateTimerInterval;
       const auto shown = model.Poll();
-      if (shown.stage == box_update::ProgressStage::kKnown && shown.percent < 100 && shown.bytes > 0) {
+      if (shown.stage == box_update::ProgressStage::Known && shown.percent < 100 && shown.bytes > 0) {
         // The first moment the box held at least the bytes now shown.
         const auto reached = std::find_if(box_samples.begin(), box_samples.end(),
                                           [&](const BoxSample& s) { return s.bytes >= shown.bytes; });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contracts/log_lines.h"
 #include "flash_loader/flash_pauses.h"
 #include "loader_common/append_log.h"
 #include "loader_common/bootloader_search.h"
@@ -133,7 +134,7 @@ void FlashLoader::ReadReply() {
   if (reply.empty()) return;
 
   if (Contains(reply, kAckMarker)) {
-    AppendLogLine(kLoadLog, " HID << CMD_Ack ");
+    AppendLogLine(kLoadLog, contracts::kAcknowledgeLine);
     TransferImage("");
     return;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/file_names.h"
 #include "tests/fakes/form_ports.h"
 #include "tests/fakes/work_folder.h"
 
@@ -16,9 +17,9 @@ namespace {
 
 using fuzz::Check;
 
-constexpr const char* kFiles[] = {"HID_Load.log", "_load_Y.tmp", "_load_T.tmp"};
-constexpr const char* kScripts[] = {"_load_2_tmp.bat", "_load_2-2_tmp.bat", "_load_3_tmp.bat",
-                                    "1_load_3_tmp.bat"};
+constexpr const char* kFiles[] = {contracts::kLoadLog, contracts::kImageMarker, contracts::kSecondImageMarker};
+const std::string kScripts[] = {contracts::kMainScript, contracts::kScript2_2, contracts::kScript3,
+                                std::string("1") + contracts::kScript3};
 
 std::vector<std::string> Parts(std::string_view text) {
   std::vector<std::string> parts(3);
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::MemoryForm window;
   window.view.checked[box_update::Control::RadBut_V_0] = (flags & 4) != 0;
-  if (flags & 8) window.files.files["v_107_5_enc.bin"] = "image";
+  if (flags & 8) window.files.files[contracts::kSecondImage] = "image";
   for (int i = 0; i < 3; ++i) {
     if (flags & (16 << i)) window.files.files[kFiles[i]] = parts[static_cast<std::size_t>(i)];
   }
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(any_read, "success judged without any file to read");
   }
   if (failed && (flags & 3) != 0) {
-    Check(window.files.files.count("HID_Load.log") == before.count("HID_Load.log"),
+    Check(window.files.files.count(contracts::kLoadLog) == before.count(contracts::kLoadLog),
           "the load log of a failed update was deleted");
   }
   Check(!window.form.Run_Flag && window.form.Bat_Run.empty(), "the run was not closed");

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "contracts/file_names.h"
+
 namespace loader {
 
-inline constexpr const char* kSendLog = "HID_Send.log";
-inline constexpr const char* kLoadLog = "HID_Load.log";
-inline constexpr const char* kParamLog = "HID_param.log";
-inline constexpr const char* kMarkerFile = "HID_Load.tmp";
+using contracts::kLoadLog;
+using contracts::kMarkerFile;
+using contracts::kParamLog;
+using contracts::kSendLog;
 
 // Appends `text` and one 0x0A. Any failure (read-only file, unwritable folder,
 // full disk) loses the line without a word; nothing already in the file is

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "contracts/log_lines.h"
 #include "loader_common/append_log.h"
 
 namespace loader {
@@ -43,7 +44,7 @@ bool FirmwareImage::LoadFrom(const std::string& file_name) {
   name_ = file_name;
   buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
   AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) +
-                              " C_Load=" + std::to_string(position_));
+                              " " + contracts::kLoadPosition + std::to_string(position_));
   return true;
 }
 
@@ -62,9 +63,9 @@ void FirmwareImage::SendBlock(hid::HidPort& hid, hid::DeviceRecord& device) {
 
 void FirmwareImage::LogCompletion(const std::filesystem::path& marker_file) const {
   const std::string count = std::to_string(position_);
-  AppendLogLine(kLoadLog, "STOP_LOAD  << " + count + " ");
+  AppendLogLine(kLoadLog, std::string(contracts::kLoadStop) + " " + count + " ");
   AppendLogLine(marker_file, ". " + count + " Bytes");
-  AppendLogLine(marker_file, "> Flash Done !");
+  AppendLogLine(marker_file, contracts::kFlashDone);
   AppendLogLine(marker_file, "> Finish ");
 }
 

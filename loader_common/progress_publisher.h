@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 #include "platform/monotonic_clock.h"
 
 namespace loader {

@@ -10,7 +10,7 @@
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "box_update/util/text_lines.h"
-#include "box_update/logic/unit1.h"
+#include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
 #include "package_update/exports.h"
 #include "package_update/windows_names.h"
@@ -162,7 +162,7 @@ class Checker {
 
   // Names that look meant as an update script but are none box_update looks for.
   void Misnamed() {
-    const std::string folder = std::string(kTmp) + "/";
+    const std::string folder = std::string(kTmpFolder) + "/";
     for (const auto& [path, file] : tree_) {
       if (path.rfind(folder, 0) != 0) continue;
       const std::string name = path.substr(folder.size());
@@ -170,8 +170,9 @@ class Checker {
       const auto load = lower.find("load");
       if (load == std::string::npos || lower.find("_tmp", load) == std::string::npos) continue;
       if (EndsWith(lower, ".tmp") || EndsWith(lower, ".log") || IsScriptName(name)) continue;
-      Add(path, "is no name box_update looks for: the update scripts are _load_2_tmp.bat, "
-                "_load_2-2_tmp.bat and _load_3_tmp.bat, with the prefix 1 or 2 for the older versions");
+      Add(path, std::string("is no name box_update looks for: the update scripts are ") +
+                    contracts::kMainScript + ", " + contracts::kScript2_2 + " and " + contracts::kScript3 +
+                    ", with the prefix 1 or 2 for the older versions");
     }
   }
 
@@ -193,7 +194,7 @@ class Checker {
   }
 
   void Label(const std::string& path, const std::string& line) {
-    const std::string label = LabelOfLine(line);
+    const std::string label = contracts::ScriptLabel(line);
     const auto open = line.find('"');
     const auto close = open == std::string::npos ? open : line.find('"', open + 1);
     const std::string quoted = close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
@@ -349,15 +350,6 @@ std::string ManifestText(const PackageTree& tree) {
     if (path != kManifest) text += checksums::SumsLine(checksums::Sha256Hex(file.bytes), path);
   }
   return text;
-}
-
-std::string LabelOfLine(std::string line) {
-  // As box_update's ReadBatLabel takes the second line apart.
-  box_update::TForm1::NextToken(line, '"');
-  box_update::TForm1::NextToken(line, '.');
-  const std::size_t bin = line.find(".bin");
-  if (bin == std::string::npos || bin < 2) return {};
-  return box_update::TForm1::NextToken(line, '.');
 }
 
 }  // namespace package

@@ -41,7 +41,4 @@ CheckReport CheckPackage(const PackageTree& tree, const CheckOptions& options);
 // sha256sum -c reads), in path order, the manifest itself left out.
 std::string ManifestText(const PackageTree& tree);
 
-// The version label box_update shows for a script's second line.
-std::string LabelOfLine(std::string line);
-
 }  // namespace package

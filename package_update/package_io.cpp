@@ -139,7 +139,7 @@ void WriteFolder(Ports ports, const fs::path& folder, const PackageTree& tree) {
 std::vector<ArchiveEntry> ArchiveEntries(const PackageTree& tree, const std::string& top) {
   std::vector<ArchiveEntry> entries;
   entries.push_back({top + "/", ListedEntry::Kind::Folder, {}, true});
-  entries.push_back({top + "/" + kTmp + "/", ListedEntry::Kind::Folder, {}, true});
+  entries.push_back({top + "/" + kTmpFolder + "/", ListedEntry::Kind::Folder, {}, true});
   for (const auto& [path, file] : tree) {
     entries.push_back({top + "/" + path, ListedEntry::Kind::File, file.bytes, file.executable});
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "checksums/sha256sums.h"
+#include "contracts/file_names.h"
 
 namespace package {
 
@@ -17,11 +18,13 @@ struct PackageFile {
 using PackageTree = std::map<std::string, PackageFile>;
 
 // The names a package holds, fixed by box_update and the loaders.
-inline constexpr const char* kTmp = "_tmp_";
+using contracts::kD1;
+using contracts::kD3;
+using contracts::kScriptNames;
+using contracts::kSecondImage;
+using contracts::kTmpFolder;
+using contracts::kVersionPrefixes;
 inline constexpr const char* kManifest = checksums::kSumsFile;
-inline constexpr const char* kSecondImage = "v_107_5_enc.bin";
-inline constexpr const char* kD1 = "D1.txt";
-inline constexpr const char* kD3 = "D3.txt";
 
 // The program and library names of a package for Windows or for Linux.
 struct ProgramNames {
@@ -35,11 +38,6 @@ inline ProgramNames NamesFor(bool windows) {
   return {"box_update", "flash_loader", "flash_loader_basic", "libHIDcontrol.so"};
 }
 
-inline std::string InTmp(const std::string& name) { return std::string(kTmp) + "/" + name; }
-
-// The update scripts box_update looks for: the three names, each with the
-// version prefix "" (version 0), "1" (-1) or "2" (-2).
-inline constexpr const char* kScriptNames[] = {"_load_2_tmp.bat", "_load_2-2_tmp.bat", "_load_3_tmp.bat"};
-inline constexpr const char* kVersionPrefixes[] = {"", "1", "2"};
+inline std::string InTmp(const std::string& name) { return std::string(kTmpFolder) + "/" + name; }
 
 }  // namespace package

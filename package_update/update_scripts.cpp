@@ -2,18 +2,20 @@
 
 #include <vector>
 
+#include "contracts/file_names.h"
 #include "package_update/package_tree.h"
 
 namespace package {
 namespace {
 
 bool JudgedByMarkers(const std::string& name) {
-  return name.size() >= 15 && name.compare(name.size() - 15, 15, "_load_2_tmp.bat") == 0;
+  const std::string main = contracts::kMainScript;
+  return name.size() >= main.size() && name.compare(name.size() - main.size(), main.size(), main) == 0;
 }
 
 std::string Bootloader(const std::string& name) {
-  if (name.find("_load_2-2_") != std::string::npos) return "the bootloader \"F HID-2\"";
-  if (name.find("_load_3_") != std::string::npos) return "the bootloader \"KAVORIN #1\"";
+  if (name.find(contracts::kScript2_2) != std::string::npos) return "the bootloader \"F HID-2\"";
+  if (name.find(contracts::kScript3) != std::string::npos) return "the bootloader \"KAVORIN #1\"";
   return "any other bootloader";
 }
 
@@ -26,8 +28,10 @@ struct Run {
 std::vector<Run> Runs(const ScriptPlan& plan) {
   if (JudgedByMarkers(plan.name)) {
     // The order box_update's demo scripts always used: the companion first.
-    if (plan.second_transfer && plan.has_second_image) return {{"SECOND", "_load_T.tmp"}, {"IMAGE", "_load_Y.tmp"}};
-    return {{"IMAGE", "_load_Y.tmp"}};
+    if (plan.second_transfer && plan.has_second_image) {
+      return {{"SECOND", contracts::kSecondImageMarker}, {"IMAGE", contracts::kImageMarker}};
+    }
+    return {{"IMAGE", contracts::kImageMarker}};
   }
   // Lines 1 and 2 of the load log judge the image, lines 3 and 4 the second transfer.
   if (!plan.second_transfer) return {{"IMAGE", ""}};
@@ -46,20 +50,27 @@ class Writer {
   std::string text_;
 };
 
+// What a script deletes before its first run, so that nothing of an earlier
+// run judges this one: the logs when the log judges, else the markers.
+std::vector<std::string> StaleFiles(const std::vector<Run>& runs, const std::string& done) {
+  if (runs.front().marker.empty()) {
+    return {contracts::kLoadLog, contracts::kSendLog, contracts::kParamLog, contracts::kMarkerFile};
+  }
+  return {done, contracts::kImageMarker, contracts::kSecondImageMarker};
+}
+
 std::string ShText(const ScriptPlan& plan, const std::vector<Run>& runs) {
   const bool basic = plan.loader == LoaderChoice::Basic;
   const std::string loader = basic ? "./flash_loader_basic" : "./flash_loader E,1,0,0";
-  const std::string done = basic ? "../HID_Load.tmp" : "HID_Load.tmp";
+  const std::string done = basic ? std::string("../") + contracts::kMarkerFile : contracts::kMarkerFile;
   Writer w(false);
   w.Line("#!/bin/sh");
   w.Line("IMAGE=\"" + plan.image + "\"");
   if (plan.has_second_image && plan.second_transfer) w.Line(std::string("SECOND=\"") + kSecondImage + "\"");
   w.Comment("Firmware version " + plan.version + " for " + Bootloader(plan.name) + ". Made by package_update.");
-  if (runs.front().marker.empty()) {
-    w.Line("rm -f HID_Load.log HID_Send.log HID_param.log HID_Load.tmp");
-  } else {
-    w.Line("rm -f " + done + " _load_Y.tmp _load_T.tmp");
-  }
+  std::string remove = "rm -f";
+  for (const auto& file : StaleFiles(runs, done)) remove += " " + file;
+  w.Line(remove);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (i > 0) {
       w.Comment("The box restarts after a complete image: let it leave the bus; the loader");
@@ -77,16 +88,13 @@ std::string ShText(const ScriptPlan& plan, const std::vector<Run>& runs) {
 std::string BatText(const ScriptPlan& plan, const std::vector<Run>& runs) {
   const bool basic = plan.loader == LoaderChoice::Basic;
   const std::string loader = basic ? "flash_loader_basic.exe" : "flash_loader.exe E,1,0,0";
-  const std::string done = basic ? "..\\HID_Load.tmp" : "HID_Load.tmp";
+  const std::string done = basic ? std::string("..\\") + contracts::kMarkerFile : contracts::kMarkerFile;
   Writer w(true);
   w.Line("@echo off");
   w.Line("set IMAGE=\"" + plan.image + "\"");
   if (plan.has_second_image && plan.second_transfer) w.Line(std::string("set SECOND=\"") + kSecondImage + "\"");
   w.Comment("Firmware version " + plan.version + " for " + Bootloader(plan.name) + ". Made by package_update.");
-  const std::vector<std::string> stale =
-      runs.front().marker.empty() ? std::vector<std::string>{"HID_Load.log", "HID_Send.log", "HID_param.log", "HID_Load.tmp"}
-                                  : std::vector<std::string>{done, "_load_Y.tmp", "_load_T.tmp"};
-  for (const auto& file : stale) w.Line("if exist " + file + " del /q " + file);
+  for (const auto& file : StaleFiles(runs, done)) w.Line("if exist " + file + " del /q " + file);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (i > 0) {
       w.Comment("The box restarts after a complete image: let it leave the bus; the loader");

@@ -18,7 +18,7 @@ port=47211  # the virtual box's usual port
 "$root/scripts/install_deps.sh"
 
 echo "== building"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset demo >/dev/null
 timeout 1800 cmake --build "$build" -j "$(nproc)" \
   --target box_update flash_loader flash_loader_basic virtual_box hidcontrol_virtual package_update
 

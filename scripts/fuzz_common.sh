@@ -6,10 +6,7 @@ fuzz_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build="$fuzz_root/build/fuzz"
 
 fuzz_build_targets() {
-  cmake -S "$fuzz_root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DBOX_FUZZ=ON -DBOX_BUILD_TESTS=OFF -DBOX_BUILD_GUI=OFF
-  cmake --build "$fuzz_build" --target fuzz_all -j "$(nproc)"
+  (cd "$fuzz_root" && cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)")
 }
 
 # Names of the built targets, without the _fuzz suffix.

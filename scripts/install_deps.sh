@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  python3  # the include rule's check (cmake/include_rule.py)
+  clang-format clang-tidy  # scripts/test.d/format.sh, scripts/tidy.sh
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qt6-base-dev libhidapi-dev libudev-dev
@@ -21,7 +23,7 @@ packages=(
 # and 32-bit programs, which needs the i386 architecture; package_update,
 # which makes the Windows packages, runs on Linux and needs libarchive.
 windows_packages=(
-  cmake ninja-build libgtest-dev pkg-config libarchive-dev
+  cmake ninja-build libgtest-dev pkg-config libarchive-dev python3
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   xvfb xauth imagemagick

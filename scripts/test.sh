@@ -8,18 +8,18 @@ jobs=$(nproc)
 
 "$root/scripts/install_deps.sh"
 
-run_suite() {  # name, extra cmake arguments...
-  local dir="$root/build/$1"; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+# The configure, build and test settings of each build live in CMakePresets.json;
+# each preset builds in build/<preset>.
+run_suite() {  # preset
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
 }
 
 echo "== normal build"
 run_suite normal
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite sanitize -DBOX_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+run_suite sanitize
 
 for extra in "$root"/scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue

@@ -5,6 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "contracts/file_names.h"
+#include "contracts/log_lines.h"
+
 namespace box_update {
 namespace {
 
@@ -13,7 +16,6 @@ bool Contains(const std::string& text, const char* part) {
 }
 
 constexpr const char* kFailed = "-??";
-constexpr const char* kAcknowledgeLine = " HID << CMD_Ack ";
 
 }  // namespace
 
@@ -24,15 +26,15 @@ void TForm1::UsbRemoval() {
   ports_.view.SetVisible(Control::Lab_4, true);
   std::string verdict = "firmware: ";
   if (Contains(Bat_Run, kScript2_2) || Contains(Bat_Run, kScript3)) {
-    verdict += LogVerdict("HID_Load.log");
+    verdict += LogVerdict(contracts::kLoadLog);
   } else {
     if (ports_.view.IsChecked(Control::RadBut_V_0)) {
       verdict.clear();
-      if (ports_.files.IsFile("v_107_5_enc.bin")) {
-        verdict += TmpDone("_load_T.tmp") ? "T-ok ;" : "T-??; ";
+      if (ports_.files.IsFile(contracts::kSecondImage)) {
+        verdict += TmpDone(contracts::kSecondImageMarker) ? "T-ok ;" : "T-??; ";
       }
     }
-    verdict += TmpDone("_load_Y.tmp") ? " Y-ok ;" : " Y-?? ;";
+    verdict += TmpDone(contracts::kImageMarker) ? " Y-ok ;" : " Y-?? ;";
   }
   Bat_Run.clear();
   // One update, one verdict: a later removal of any other device (a mouse)
@@ -66,18 +68,19 @@ std::string TForm1::LogVerdict(const std::string& log_name) {
   // that completed. The transfer lines are judged without them.
   std::vector<std::string> transfer;
   for (const auto& line : ListBox1) {
-    if (!Contains(line, kAcknowledgeLine)) transfer.push_back(line);
+    if (!Contains(line, contracts::kAcknowledgeLine)) transfer.push_back(line);
   }
-  const auto good = [&transfer](std::size_t first) {
-    return transfer.size() > first + 1 && Contains(transfer[first], "C_Load=0") &&
-           Contains(transfer[first + 1], "STOP_LOAD  <<");
+  const std::string from_start = std::string(contracts::kLoadPosition) + "0";
+  const auto good = [&transfer, &from_start](std::size_t first) {
+    return transfer.size() > first + 1 && Contains(transfer[first], from_start.c_str()) &&
+           Contains(transfer[first + 1], contracts::kLoadStop);
   };
   std::string result = good(0) ? "Y-ok ;" : "Y-??; ";
   if (ports_.view.IsChecked(Control::RadBut_V_0)) result += good(2) ? "T-ok ;" : "T-??; ";
   if (!Contains(result, kFailed)) {
-    ports_.files.Remove("HID_Send.log");
-    ports_.files.Remove("HID_param.log");
-    ports_.files.Remove(std::filesystem::path("..") / "HID_Load.tmp");
+    ports_.files.Remove(contracts::kSendLog);
+    ports_.files.Remove(contracts::kParamLog);
+    ports_.files.Remove(std::filesystem::path("..") / contracts::kMarkerFile);
     ports_.files.Remove(log_name);
   }
   return result;
@@ -85,7 +88,7 @@ std::string TForm1::LogVerdict(const std::string& log_name) {
 
 bool TForm1::TmpDone(const std::string& file_name) {
   if (!TryLoadLines(file_name)) return false;
-  if (!Contains(JoinLinesCrLf(ListBox1), "> Flash Done !")) return false;
+  if (!Contains(JoinLinesCrLf(ListBox1), contracts::kFlashDone)) return false;
   ports_.files.Remove(file_name);
   return true;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 namespace box_update {
 namespace {
@@ -38,7 +38,7 @@ ProgressDisplay ProgressModel::Poll() {
   Follow(*record, now);
 
   ProgressDisplay display;
-  display.stage = ProgressStage::kKnown;
+  display.stage = ProgressStage::Known;
   display.image = DisplayName(bar_->image);
   display.percent = Percent(bar_->written, bar_->length, bar_->complete);
   display.bytes = bar_->written;

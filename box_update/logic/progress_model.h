@@ -1,5 +1,5 @@
 // How far the running update script's loader is, from the progress file the
-// loaders keep in the working folder (loader_common/progress_format.h), for
+// loaders keep in the working folder (contracts/progress_format.h), for
 // the window's bar and label.
 //
 // A bar belongs to one transfer of one image: percent never goes back within
@@ -18,7 +18,7 @@
 #include "box_update/ports/clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/progress_display.h"
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 namespace box_update {
 

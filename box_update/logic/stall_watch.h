@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 namespace box_update {
 

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "contracts/script_label.h"
+
 namespace box_update {
 
 TForm1::TForm1(const FormPorts& ports) : ports_(ports), stall_(StallLimit()) {}
@@ -78,32 +80,24 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::ActivationSteps() {
-  const auto show_when_found = [this](Control control, const char* pattern) {
+  const auto show_when_found = [this](Control control, const std::string& pattern) {
     const auto entry = ports_.files.FindFirst(pattern);
     ports_.view.SetVisible(control, entry && entry->is_file);
   };
-  show_when_found(Control::RadBut_V_0, "_load_*_tmp.bat");
-  show_when_found(Control::RadBut_V_1, "1_load_*_tmp.bat");
-  show_when_found(Control::RadBut_V_2, "2_load_*_tmp.bat");
+  const std::string mask = contracts::kScriptMask;
+  show_when_found(Control::RadBut_V_0, contracts::kVersionPrefixes[0] + mask);
+  show_when_found(Control::RadBut_V_1, contracts::kVersionPrefixes[1] + mask);
+  show_when_found(Control::RadBut_V_2, contracts::kVersionPrefixes[2] + mask);
   ports_.view.SetCaption(Control::RadBut_V_0, ReadBatLabel(kMainScript));
   ports_.view.DockTextAreaTop(360);
-  ports_.view.LoadText(ReadText("D1.txt"));
+  ports_.view.LoadText(ReadText(contracts::kD1));
   ports_.view.SetTextFontSize(19);
   ports_.view.SetVisible(Control::RichEdit1, true);
   ports_.view.SetFocus(Control::But_D);
 }
 
 std::string TForm1::NextToken(std::string& source, char separator) {
-  std::string token;
-  if (source.empty()) return token;
-  const std::size_t at = source.find(separator);
-  if (at == std::string::npos) {
-    token.swap(source);
-  } else {
-    token = source.substr(0, at);
-    source.erase(0, at + 1);
-  }
-  return token;
+  return contracts::NextToken(source, separator);
 }
 
 std::string TForm1::ReadBatLabel(const std::string& file_name) {
@@ -111,12 +105,7 @@ std::string TForm1::ReadBatLabel(const std::string& file_name) {
   if (ListBox1.size() < 2) {
     throw std::runtime_error("\"" + file_name + "\" has no second line");
   }
-  std::string line = ListBox1[1];
-  NextToken(line, '"');
-  NextToken(line, '.');
-  const std::size_t bin = line.find(".bin");
-  if (bin == std::string::npos || bin < 2) return {};
-  return NextToken(line, '.');
+  return contracts::ScriptLabel(ListBox1[1]);
 }
 
 void TForm1::But_DClick() {
@@ -124,7 +113,7 @@ void TForm1::But_DClick() {
   Guarded([this] {
     ports_.view.SetVisible(Control::But_D, false);
     Bat_Armed = kMainScript;
-    ports_.view.LoadText(ReadText("D3.txt"));
+    ports_.view.LoadText(ReadText(contracts::kD3));
     ports_.view.SetVisible(Control::RichEdit1, true);
   });
 }

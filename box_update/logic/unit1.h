@@ -34,15 +34,17 @@
 #include "box_update/util/text_lines.h"
 #include "box_update/ports/update_view.h"
 #include "box_update/logic/usb_monitor.h"
+#include "contracts/file_names.h"
 #include "hidaccess/hid_port.h"
 
 namespace box_update {
 
-inline constexpr const char* kMainScript = "_load_2_tmp.bat";
-inline constexpr const char* kScript2_2 = "_load_2-2_tmp.bat";
-inline constexpr const char* kScript3 = "_load_3_tmp.bat";
-inline constexpr const char* kCheckHidLog = "_CheckHid.log";
-inline constexpr const char* kTmpFolder = "_tmp_";
+using contracts::kCheckHidLog;
+using contracts::kMainScript;
+using contracts::kScript2_2;
+using contracts::kScript3;
+using contracts::kTmpFolder;
+
 // Shown when the script has ended. The box restarts by itself after a good
 // transfer; after a failed one its bootloader stays on the bus and no removal
 // brings the verdict: either way the user may unplug it now.

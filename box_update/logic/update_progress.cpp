@@ -2,7 +2,7 @@
 // the script starts, the timer shows the loader's progress while it runs, and
 // a line says when the update step has ended.
 #include "box_update/logic/unit1.h"
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 namespace box_update {
 
@@ -22,7 +22,7 @@ void TForm1::ShowProgress() { ports_.view.ShowProgress(progress_.Poll()); }
 
 void TForm1::EndProgress() {
   ProgressDisplay ended;
-  ended.stage = ProgressStage::kEnded;
+  ended.stage = ProgressStage::Ended;
   ended.label = {kUpdateStepEnded};
   ports_.view.ShowProgress(ended);
 }

@@ -8,19 +8,6 @@
 namespace box_update {
 namespace {
 
-constexpr std::size_t kRestLimit = 1026;
-
-// The text after the first "#" (or all of it without one), at most 1026 long.
-std::string_view AfterHash(std::string_view text) {
-  const std::size_t hash = text.find('#');
-  return text.substr(hash == std::string_view::npos ? 0 : hash + 1, kRestLimit);
-}
-
-std::string_view BeforeHash(std::string_view text) {
-  const std::size_t hash = text.find('#');
-  return hash == std::string_view::npos ? std::string_view{} : text.substr(0, hash);
-}
-
 // An instance id that is no valid mask is bad registry data like any other:
 // it must reach the caller as the lookup's own error.
 bool InstanceMatches(const std::string& instance, const std::string& mask) {
@@ -32,15 +19,6 @@ bool InstanceMatches(const std::string& instance, const std::string& mask) {
 }
 
 }  // namespace
-
-InterfaceIds SplitInterfaceName(std::string_view DeviceName) {
-  InterfaceIds ids;
-  std::string_view rest = AfterHash(DeviceName);
-  ids.DeviceId = BeforeHash(rest);
-  rest = AfterHash(rest);
-  ids.InstanceId = BeforeHash(rest);
-  return ids;
-}
 
 void UnitMaskToDrive(std::uint32_t UnitMask, std::string& Drive) {
   for (int bit = 0; bit <= 25; ++bit) {
@@ -93,7 +71,7 @@ void TUsbClass::InterfaceChanged(bool arrival, std::string_view interface_name) 
 
 std::string TUsbClass::ReadText(RegistryKey key, const std::string& name) {
   StringValue value = registry_.ReadString(key, name);
-  if (value.kind == ValueRead::kWrongType) {
+  if (value.kind == ValueRead::WrongType) {
     throw LookupError("Invalid data type for '" + name + "'");
   }
   return std::move(value.text);

@@ -22,12 +22,9 @@
 #include "box_update/ports/device_change_source.h"
 #include "box_update/ports/device_notification.h"
 #include "box_update/ports/registry_port.h"
+#include "box_update/ports/usb_device_keys.h"
 
 namespace box_update {
-
-// Registry keys the lookup reads.
-inline constexpr const char* kUsbEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\USB";
-inline constexpr const char* kUsbStorEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\USBSTOR";
 
 // Arrival, UsbDesc, StorDesc, StorName.
 using TUsbChangeEvent = std::function<void(bool, std::string, std::string, std::string)>;
@@ -43,14 +40,6 @@ class LookupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The two ids inside an interface name such as
-// "\\?\USB#VID_0483&PID_572A#0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}".
-struct InterfaceIds {
-  std::string DeviceId;    // between the first and second "#", else empty
-  std::string InstanceId;  // between the second and third "#", else empty
-};
-InterfaceIds SplitInterfaceName(std::string_view DeviceName);
-
 // One set bit n (0..25) gives the n-th drive letter and a colon; any other
 // mask leaves Drive as it was.
 void UnitMaskToDrive(std::uint32_t UnitMask, std::string& Drive);
@@ -58,7 +47,7 @@ void UnitMaskToDrive(std::uint32_t UnitMask, std::string& Drive);
 class TUsbClass : public DeviceChangeSink {
  public:
   explicit TUsbClass(RegistryPort& registry) : registry_(registry) {}
-  virtual ~TUsbClass() = default;
+  ~TUsbClass() override = default;
   TUsbClass(const TUsbClass&) = delete;
   TUsbClass& operator=(const TUsbClass&) = delete;
 

@@ -51,8 +51,8 @@ StringValue MemoryRegistry::ReadString(RegistryKey key, const std::string& name)
   const Key& entry = keys_.at(open->second);
   const auto value = entry.values.find(Folded(name));
   if (value == entry.values.end()) return {};
-  if (!value->second) return {ValueRead::kWrongType, {}};
-  return {ValueRead::kString, *value->second};
+  if (!value->second) return {ValueRead::WrongType, {}};
+  return {ValueRead::String, *value->second};
 }
 
 std::vector<std::string> MemoryRegistry::ListSubKeys(RegistryKey key) {

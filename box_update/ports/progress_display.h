@@ -12,13 +12,13 @@
 namespace box_update {
 
 enum class ProgressStage {
-  kUnknown,  // a script runs, but how far it is cannot be told: a busy bar
-  kKnown,    // a determinate bar at `percent`
-  kEnded,    // the script has ended: no bar, only the label
+  Unknown,  // a script runs, but how far it is cannot be told: a busy bar
+  Known,    // a determinate bar at `percent`
+  Ended,    // the script has ended: no bar, only the label
 };
 
 struct ProgressDisplay {
-  ProgressStage stage = ProgressStage::kUnknown;
+  ProgressStage stage = ProgressStage::Unknown;
   // The label's pieces, in the window's eight-bit text; a toolkit joins them
   // with kLabelSeparator. Empty: no label.
   std::vector<std::string> label;

@@ -6,7 +6,7 @@
 //
 // Blocking: every operation returns promptly (a registry or in-memory lookup);
 // none waits for devices. Failures are answers, never exceptions: a key that
-// cannot be opened gives no handle, a missing value reads as kMissing.
+// cannot be opened gives no handle, a missing value reads as Missing.
 // Implementations: MemoryRegistry (memory_registry.h) for tests and for
 // systems without a registry; a Windows adapter over RegOpenKeyExA and friends.
 #pragma once
@@ -22,13 +22,13 @@ namespace box_update {
 using RegistryKey = std::uint32_t;
 
 enum class ValueRead {
-  kString,     // a plain or expandable string; `text` holds it as stored
-  kMissing,    // no such value; `text` is empty
-  kWrongType,  // the value exists but is not a string; `text` is empty
+  String,     // a plain or expandable string; `text` holds it as stored
+  Missing,    // no such value; `text` is empty
+  WrongType,  // the value exists but is not a string; `text` is empty
 };
 
 struct StringValue {
-  ValueRead kind = ValueRead::kMissing;
+  ValueRead kind = ValueRead::Missing;
   std::string text;
 };
 

@@ -10,7 +10,7 @@
 namespace box_update::qt {
 namespace {
 
-using linux_devices::UsbDevice;
+using usb_names::UsbDevice;
 
 struct UdevDeviceUnref {
   void operator()(udev_device* device) const { udev_device_unref(device); }
@@ -44,11 +44,11 @@ constexpr std::uintmax_t kMaxReadPerPoll = 64 * 1024;
 }  // namespace
 
 void Announcer::Arrival(const UsbDevice& device) {
-  Post(true, linux_devices::Register(registry_, device));
+  Post(true, usb_names::Register(registry_, device));
 }
 
 void Announcer::Removal(const UsbDevice& device) {
-  Post(false, linux_devices::Register(registry_, device));
+  Post(false, usb_names::Register(registry_, device));
 }
 
 void Announcer::Post(bool arrival, const std::string& name) {
@@ -105,14 +105,14 @@ void UdevSource::Remember(udev_device* device) {
 
 UsbDevice UdevSource::Describe(udev_device* device) const {
   UsbDevice usb;
-  linux_devices::ParseProductProperty(Property(device, "PRODUCT"), usb.vendor, usb.product);
+  usb_names::ParseProductProperty(Property(device, "PRODUCT"), usb.vendor, usb.product);
   if (const char* klass = udev_device_get_sysattr_value(device, "bDeviceClass")) {
     usb.device_class = static_cast<std::uint8_t>(std::strtoul(klass, nullptr, 16));
   }
-  usb.interfaces = linux_devices::ParseInterfaceList(Property(device, "ID_USB_INTERFACES"));
+  usb.interfaces = usb_names::ParseInterfaceList(Property(device, "ID_USB_INTERFACES"));
   if (usb.interfaces.empty()) {
     if (const char* syspath = udev_device_get_syspath(device)) {
-      usb.interfaces = linux_devices::InterfacesFromDescriptors(
+      usb.interfaces = usb_names::InterfacesFromDescriptors(
           ReadSmallFile(std::filesystem::path(syspath) / "descriptors"));
     }
   }
@@ -161,7 +161,7 @@ void VirtualBoxSource::Start(DeviceChangeSink& monitor) {
 
 void VirtualBoxSource::Poll() {
   for (const auto& event : waiting_) {
-    const UsbDevice device = linux_devices::VirtualBoxDevice(event);
+    const UsbDevice device = usb_names::VirtualBoxDevice(event);
     event.arrival ? announcer_.Arrival(device) : announcer_.Removal(device);
   }
   waiting_.clear();
@@ -186,7 +186,7 @@ void VirtualBoxSource::Poll() {
   for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string line = partial_.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (const auto event = linux_devices::ParseBoxEvent(line)) {
+    if (const auto event = usb_names::ParseBoxEvent(line)) {
       waiting_.push_back(*event);
     }
   }

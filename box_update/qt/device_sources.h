@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "box_update/portable/memory_registry.h"
-#include "box_update/linux/usb_description.h"
+#include "box_update/usb_names/usb_description.h"
 #include "box_update/ports/device_change_source.h"
 #include "box_update/ports/device_notification.h"
 
@@ -45,8 +45,8 @@ class Announcer {
  public:
   Announcer(QObject& context, MemoryRegistry& registry) : context_(context), registry_(registry) {}
   void Attach(DeviceChangeSink& monitor) { monitor_ = &monitor; }
-  void Arrival(const linux_devices::UsbDevice& device);
-  void Removal(const linux_devices::UsbDevice& device);
+  void Arrival(const usb_names::UsbDevice& device);
+  void Removal(const usb_names::UsbDevice& device);
 
  private:
   void Post(bool arrival, const std::string& name);
@@ -68,13 +68,13 @@ class UdevSource final : public QObject {
  private:
   void ReadEvents();
   void Remember(udev_device* device);
-  linux_devices::UsbDevice Describe(udev_device* device) const;
+  usb_names::UsbDevice Describe(udev_device* device) const;
 
   Announcer announcer_;
   udev* udev_ = nullptr;
   udev_monitor* monitor_ = nullptr;
   std::unique_ptr<QSocketNotifier> notifier_;
-  std::map<std::string, linux_devices::UsbDevice> present_;  // by devpath
+  std::map<std::string, usb_names::UsbDevice> present_;  // by devpath
 };
 
 class VirtualBoxSource final : public QObject {
@@ -96,7 +96,7 @@ class VirtualBoxSource final : public QObject {
   std::filesystem::path file_;
   std::uintmax_t offset_ = 0;
   std::string partial_;                            // a line not yet ended
-  std::vector<linux_devices::BoxEvent> waiting_;   // read at the last poll
+  std::vector<usb_names::BoxEvent> waiting_;   // read at the last poll
   QTimer timer_;
 };
 

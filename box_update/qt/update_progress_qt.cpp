@@ -76,14 +76,14 @@ void UpdateWindow::SetUpdateTimer(bool under_way) {
 
 void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
   switch (progress.stage) {
-    case ProgressStage::kUnknown:
+    case ProgressStage::Unknown:
       progress_bar_->setRange(0, 0);
       break;
-    case ProgressStage::kKnown:
+    case ProgressStage::Known:
       progress_bar_->setRange(0, 100);
       progress_bar_->setValue(progress.percent);
       break;
-    case ProgressStage::kEnded:
+    case ProgressStage::Ended:
       progress_bar_->setVisible(false);
       break;
   }

@@ -16,11 +16,11 @@ constexpr int kMaxHalfPoints = 3276;
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Where the text of a group goes.
-enum class Destination { kText, kSkip, kColourTable };
+enum class Destination { Text, Skip, ColourTable };
 
 struct GroupState {
   CharFormat format;
-  Destination destination = Destination::kText;
+  Destination destination = Destination::Text;
   int unicode_skip = 1;  // characters that stand in for each \uN
 };
 
@@ -193,7 +193,7 @@ class Reader {
 
   void Symbol(char c) {
     if (c == '*') {  // an optional destination: unknown ones are not shown
-      State().destination = Destination::kSkip;
+      State().destination = Destination::Skip;
       return;
     }
     group_start_ = false;
@@ -240,20 +240,20 @@ class Reader {
     const bool first_in_group = group_start_;
     group_start_ = false;
     if (first_in_group && word == "colortbl") {
-      State().destination = Destination::kColourTable;
+      State().destination = Destination::ColourTable;
       return;
     }
     if (first_in_group && OneOf(word, kHiddenDestinations)) {
-      State().destination = Destination::kSkip;
+      State().destination = Destination::Skip;
       return;
     }
     switch (State().destination) {
-      case Destination::kSkip:
+      case Destination::Skip:
         return;
-      case Destination::kColourTable:
+      case Destination::ColourTable:
         ColourComponent(word, parameter);
         return;
-      case Destination::kText:
+      case Destination::Text:
         TextWord(word, has_parameter, parameter);
         return;
     }
@@ -332,12 +332,12 @@ class Reader {
 
   void Character(unsigned char byte) {
     switch (State().destination) {
-      case Destination::kSkip:
+      case Destination::Skip:
         return;
-      case Destination::kColourTable:
+      case Destination::ColourTable:
         if (byte == ';') EndColour();
         return;
-      case Destination::kText:
+      case Destination::Text:
         if (byte < 0x20 && byte != '\t') return;
         Emit(FromCp1252(byte));
         return;
@@ -353,7 +353,7 @@ class Reader {
   }
 
   void Emit(char32_t c) {
-    if (State().destination != Destination::kText) return;
+    if (State().destination != Destination::Text) return;
     if (high_surrogate_ != 0) FlushSurrogate();
     const CharFormat& format = State().format;
     if (paragraph_.runs.empty() || !(paragraph_.runs.back().format == format)) {
@@ -363,7 +363,7 @@ class Reader {
   }
 
   void EndParagraph() {
-    if (State().destination != Destination::kText) return;
+    if (State().destination != Destination::Text) return;
     document_.paragraphs.push_back(std::move(paragraph_));
     paragraph_ = Paragraph{};
   }

@@ -10,17 +10,17 @@ namespace {
 
 // One compiled element of a mask.
 struct Element {
-  enum Kind { kLiteral, kAnyChar, kAnyText, kSet };
+  enum class Kind { Literal, AnyChar, AnyText, Set };
   explicit Element(Kind k, char c = 0) : kind(k), literal(c) {}
   Kind kind;
   char literal;
-  std::vector<bool> set;  // by unsigned folded character; for kSet
+  std::vector<bool> set;  // by unsigned folded character; for Kind::Set
   bool negated = false;
 };
 
 // Reads the set that starts after "[" at `at`; leaves `at` after its "]".
 Element CompileSet(std::string_view mask, std::size_t& at) {
-  Element set(Element::kSet);
+  Element set(Element::Kind::Set);
   set.set.assign(256, false);
   if (at < mask.size() && mask[at] == '!') {
     set.negated = true;
@@ -48,13 +48,13 @@ std::vector<Element> Compile(std::string_view mask, bool with_sets) {
   for (std::size_t at = 0; at < mask.size();) {
     const char c = mask[at++];
     if (c == '*') {
-      elements.emplace_back(Element::kAnyText);
+      elements.emplace_back(Element::Kind::AnyText);
     } else if (c == '?') {
-      elements.emplace_back(Element::kAnyChar);
+      elements.emplace_back(Element::Kind::AnyChar);
     } else if (c == '[' && with_sets) {
       elements.push_back(CompileSet(mask, at));
     } else {
-      elements.emplace_back(Element::kLiteral, Folded(c));
+      elements.emplace_back(Element::Kind::Literal, Folded(c));
     }
   }
   return elements;
@@ -62,13 +62,13 @@ std::vector<Element> Compile(std::string_view mask, bool with_sets) {
 
 bool MatchesOne(const Element& e, char c) {
   switch (e.kind) {
-    case Element::kLiteral:
+    case Element::Kind::Literal:
       return e.literal == Folded(c);
-    case Element::kAnyChar:
+    case Element::Kind::AnyChar:
       return true;
-    case Element::kSet:
+    case Element::Kind::Set:
       return e.set[static_cast<unsigned char>(Folded(c))] != e.negated;
-    case Element::kAnyText:
+    case Element::Kind::AnyText:
       break;
   }
   return false;
@@ -80,7 +80,7 @@ bool Match(std::string_view name, const std::vector<Element>& mask) {
   std::size_t n = 0, m = 0;
   std::size_t star = std::string_view::npos, star_n = 0;
   while (n < name.size()) {
-    if (m < mask.size() && mask[m].kind == Element::kAnyText) {
+    if (m < mask.size() && mask[m].kind == Element::Kind::AnyText) {
       star = m++;
       star_n = n;
     } else if (m < mask.size() && MatchesOne(mask[m], name[n])) {
@@ -93,7 +93,7 @@ bool Match(std::string_view name, const std::vector<Element>& mask) {
       return false;
     }
   }
-  while (m < mask.size() && mask[m].kind == Element::kAnyText) ++m;
+  while (m < mask.size() && mask[m].kind == Element::Kind::AnyText) ++m;
   return m == mask.size();
 }
 

@@ -108,14 +108,14 @@ void FormWindow::SetBarBusy(bool busy) {
 
 void FormWindow::ShowProgress(const ProgressDisplay& progress) {
   switch (progress.stage) {
-    case ProgressStage::kUnknown:
+    case ProgressStage::Unknown:
       SetBarBusy(true);
       break;
-    case ProgressStage::kKnown:
+    case ProgressStage::Known:
       SetBarBusy(false);
       SendMessageA(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
       break;
-    case ProgressStage::kEnded:
+    case ProgressStage::Ended:
       ShowWindow(progress_bar_, SW_HIDE);
       break;
   }

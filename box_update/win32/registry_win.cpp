@@ -37,7 +37,7 @@ StringValue WindowsRegistry::ReadString(RegistryKey key, const std::string& name
   DWORD size = 0;
   LSTATUS status = RegQueryValueExA(handle, name.c_str(), nullptr, &type, nullptr, &size);
   if (status != ERROR_SUCCESS) return {};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return {ValueRead::kWrongType, {}};
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return {ValueRead::WrongType, {}};
   // The value can grow between the two calls; ask again until it fits.
   std::vector<char> bytes;
   do {
@@ -47,11 +47,11 @@ StringValue WindowsRegistry::ReadString(RegistryKey key, const std::string& name
                               reinterpret_cast<BYTE*>(bytes.data()), &size);
   } while (status == ERROR_MORE_DATA);
   if (status != ERROR_SUCCESS) return {};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return {ValueRead::kWrongType, {}};
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return {ValueRead::WrongType, {}};
   // A stored string need not end with its zero; take it up to the first one.
   std::string text(bytes.data(), std::min<std::size_t>(size, bytes.size()));
   if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-  return {ValueRead::kString, std::move(text)};
+  return {ValueRead::String, std::move(text)};
 }
 
 std::vector<std::string> WindowsRegistry::ListSubKeys(RegistryKey key) {

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=$root/build/normal
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset normal >/dev/null
 cmake --build "$build" -j "$(nproc)" --target box_update flash_loader flash_loader_basic \
   hidcontrol_hidapi hidcontrol_virtual package_update box_update_docs
 rm -rf "$build/deb"

@@ -46,8 +46,7 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 
 # ---- builds ----
 echo "-- host build of the virtual box and the packager"
-cmake -S "$root" -B "$root/build/wine-host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBOX_BUILD_TESTS=OFF -DBOX_BUILD_GUI=OFF
+cmake --preset wine-host
 cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box package_update
 # The box as an emulated kernel device, where umockdev is there (for our DLL);
 # without it the emulated-device case says it is skipped.
@@ -67,12 +66,11 @@ for arch in $arches; do
            $(unit_tests "$arch"))
   targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests)  # our DLL for real USB
   echo "-- cross build $arch"
-  toolchain=$root/cmake/toolchains/mingw-x86_64.cmake
-  [ "$arch" = win32 ] && toolchain=$root/cmake/toolchains/mingw-i686.cmake
-  # No optimisation: the stage's time goes to building, and the tests do not
-  # measure speed.
-  cmake -S "$root" -B "$root/build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE= -DBOX_BUILD_GUI=OFF
+  # No optimisation (see the preset): the stage's time goes to building, and
+  # the tests do not measure speed.
+  preset=windows-x64
+  [ "$arch" = win32 ] && preset=windows-x86
+  cmake --preset "$preset"
   cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
 done
 source "$root/tests/wine/hidcontrol_win32.sh"

@@ -2,6 +2,7 @@
 // choice, the HID check's log, and the order of events around a script run.
 #include <gtest/gtest.h>
 
+#include "contracts/file_names.h"
 #include "tests/box_update/scene.h"
 
 namespace box_update_test {
@@ -9,15 +10,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kScripts[] = {"_load_2_tmp.bat",   "_load_2-2_tmp.bat",   "_load_3_tmp.bat",
-                                    "1_load_2_tmp.bat",  "1_load_2-2_tmp.bat",  "1_load_3_tmp.bat",
-                                    "2_load_2_tmp.bat",  "2_load_2-2_tmp.bat",  "2_load_3_tmp.bat"};
+// Every script of every version.
+std::vector<std::string> AllScripts() {
+  std::vector<std::string> names;
+  for (const char* prefix : contracts::kVersionPrefixes) {
+    for (const char* script : contracts::kScriptNames) names.push_back(std::string(prefix) + script);
+  }
+  return names;
+}
 
 // Started, every script present, DONE pressed.
 void Armed(Scene& scene, bool all_scripts = true) {
   scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
   if (all_scripts) {
-    for (auto* name : kScripts) {
+    for (const auto& name : AllScripts()) {
       if (!scene.Has(name)) scene.Put(name, "@echo off\n");
     }
   }

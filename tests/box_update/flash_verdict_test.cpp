@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "contracts/file_names.h"
 #include "tests/box_update/scene.h"
 
 namespace box_update_test {
@@ -14,8 +15,8 @@ namespace fs = std::filesystem;
 
 const std::string kGoodPair = "C_Load=0 x\nSTOP_LOAD  << 4096 \n";
 const std::string kSuccess = " Update successfully completed.";
-const std::vector<std::string> kLogFiles = {"HID_Send.log", "HID_param.log", "../HID_Load.tmp",
-                                            "HID_Load.log"};
+const std::vector<std::string> kLogFiles = {contracts::kSendLog, contracts::kParamLog,
+                                            std::string("../") + contracts::kMarkerFile, contracts::kLoadLog};
 
 // Started and armed as after a run of `bat_run`, the text area holding five
 // lines of instructions.

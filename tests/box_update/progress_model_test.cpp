@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "box_update/logic/progress_model.h"
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 #include "tests/box_update/scene.h"
 #include "tests/fakes/form_ports.h"
 
@@ -35,32 +35,32 @@ TEST(ProgressModel, FileOverTime) {
     std::vector<std::string> label;
   };
   const Step steps[] = {
-      {"no file yet", 0, std::nullopt, ProgressStage::kUnknown, 0, 0, {}},
-      {"first record", 250, Record(kImage, 6144, 1024), ProgressStage::kKnown, 16, 1024,
+      {"no file yet", 0, std::nullopt, ProgressStage::Unknown, 0, 0, {}},
+      {"first record", 250, Record(kImage, 6144, 1024), ProgressStage::Known, 16, 1024,
        {kImage, "16 %"}},
-      {"too soon to estimate", 500, Record(kImage, 6144, 2048), ProgressStage::kKnown, 33, 2048,
+      {"too soon to estimate", 500, Record(kImage, 6144, 2048), ProgressStage::Known, 33, 2048,
        {kImage, "33 %"}},
       // 2048 bytes in the second since the bar began: 3072 left take 2 s.
-      {"estimate", 500, Record(kImage, 6144, 3072), ProgressStage::kKnown, 50, 3072,
+      {"estimate", 500, Record(kImage, 6144, 3072), ProgressStage::Known, 50, 3072,
        {kImage, "50 %", "2 s left"}},
-      {"garbage", 250, std::string("image=box\nlength=many\n"), ProgressStage::kUnknown, 0, 0, {}},
-      {"cut short", 250, Record(kImage, 6144, 4096).substr(0, 20), ProgressStage::kUnknown, 0, 0,
+      {"garbage", 250, std::string("image=box\nlength=many\n"), ProgressStage::Unknown, 0, 0, {}},
+      {"cut short", 250, Record(kImage, 6144, 4096).substr(0, 20), ProgressStage::Unknown, 0, 0,
        {}},
-      {"more written than sent", 250, Record(kImage, 1024, 2048), ProgressStage::kUnknown, 0, 0,
+      {"more written than sent", 250, Record(kImage, 1024, 2048), ProgressStage::Unknown, 0, 0,
        {}},
       {"never backwards, nor the estimate up", 250, Record(kImage, 6144, 2048),
-       ProgressStage::kKnown, 50, 3072, {kImage, "50 %", "2 s left"}},
-      {"vanished", 250, std::nullopt, ProgressStage::kUnknown, 0, 0, {}},
-      {"all sent, not yet complete", 250, Record(kImage, 6144, 6144), ProgressStage::kKnown, 99,
+       ProgressStage::Known, 50, 3072, {kImage, "50 %", "2 s left"}},
+      {"vanished", 250, std::nullopt, ProgressStage::Unknown, 0, 0, {}},
+      {"all sent, not yet complete", 250, Record(kImage, 6144, 6144), ProgressStage::Known, 99,
        6144, {kImage, "99 %", "0 s left"}},
-      {"complete", 250, Record(kImage, 6144, 6144, true), ProgressStage::kKnown, 100, 6144,
+      {"complete", 250, Record(kImage, 6144, 6144, true), ProgressStage::Known, 100, 6144,
        {kImage, "100 %"}},
       {"same image sent again starts a new bar", 2000, Record(kImage, 6144, 1024),
-       ProgressStage::kKnown, 16, 1024, {kImage, "16 %"}},
-      {"new image", 250, Record("v_107_5_enc.bin", 2048, 0), ProgressStage::kKnown, 0, 0,
+       ProgressStage::Known, 16, 1024, {kImage, "16 %"}},
+      {"new image", 250, Record("v_107_5_enc.bin", 2048, 0), ProgressStage::Known, 0, 0,
        {"v_107_5_enc.bin", "0 %"}},
       {"nothing moved: no estimate", 1500, Record("v_107_5_enc.bin", 2048, 0),
-       ProgressStage::kKnown, 0, 0, {"v_107_5_enc.bin", "0 %"}},
+       ProgressStage::Known, 0, 0, {"v_107_5_enc.bin", "0 %"}},
   };
   fuzz::MemoryFiles files;
   testing_support::ManualClock clock;
@@ -167,10 +167,10 @@ TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
   EXPECT_FALSE(stale_seen);
   const auto& shown = scene.view.progress;
   ASSERT_EQ(shown.size(), 4u);
-  EXPECT_EQ(shown[0].stage, ProgressStage::kUnknown);  // as the run starts
-  EXPECT_EQ(shown[1].stage, ProgressStage::kUnknown);
+  EXPECT_EQ(shown[0].stage, ProgressStage::Unknown);  // as the run starts
+  EXPECT_EQ(shown[1].stage, ProgressStage::Unknown);
   EXPECT_EQ(shown[2].label, (std::vector<std::string>{kImage, "50 %"}));
-  EXPECT_EQ(shown[3].stage, ProgressStage::kEnded);
+  EXPECT_EQ(shown[3].stage, ProgressStage::Ended);
   EXPECT_EQ(shown[3].label, (std::vector<std::string>{box_update::kUpdateStepEnded}));
   EXPECT_EQ(scene.view.under_way_history, (std::vector<bool>{true, false}));
 
@@ -189,7 +189,7 @@ TEST(UpdateProgress, NoEndLineWhenTheScriptDidNotStart) {
   scene.runner.starts = false;
   scene.Device(true, kHidDesc);
   ASSERT_FALSE(scene.view.progress.empty());
-  EXPECT_NE(scene.view.progress.back().stage, ProgressStage::kEnded);
+  EXPECT_NE(scene.view.progress.back().stage, ProgressStage::Ended);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "box_update/linux/usb_description.h"
+#include "box_update/usb_names/usb_description.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace {
 
 using namespace box_update;
-using namespace box_update::linux_devices;
+using namespace box_update::usb_names;
 
 struct ClassCase {
   const char* name;

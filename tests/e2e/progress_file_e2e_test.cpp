@@ -6,7 +6,7 @@
 #include <iterator>
 #include <thread>
 
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 #include "tests/e2e/loader_run.h"
 
 namespace e2e {

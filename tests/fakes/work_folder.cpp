@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "contracts/file_names.h"
+
 namespace fuzz {
 namespace {
 
@@ -76,10 +78,10 @@ const std::filesystem::path& EnterWorkFolder() {
 
 void ClearLoaderFiles() {
   std::error_code ignored;
-  for (const char* name : {"HID_Send.log", "HID_Load.log", "HID_param.log", "HID_Load.tmp",
-                           "../HID_Load.tmp"}) {
+  for (const char* name : {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog, contracts::kMarkerFile}) {
     std::filesystem::remove(name, ignored);
   }
+  std::filesystem::remove(std::filesystem::path("..") / contracts::kMarkerFile, ignored);
 }
 
 std::string ReadFileBytes(const std::filesystem::path& file) {

@@ -166,7 +166,7 @@ TEST(UpdateWindow, ProgressBarLabelAndTimer) {
   EXPECT_FALSE(label->isVisibleTo(&window));
 
   box_update::ProgressDisplay known;
-  known.stage = box_update::ProgressStage::kKnown;
+  known.stage = box_update::ProgressStage::Known;
   known.percent = 37;
   known.label = {"box_fw.v108.bin", "37 %", "12 s left"};
   window.ShowProgress(known);
@@ -179,7 +179,7 @@ TEST(UpdateWindow, ProgressBarLabelAndTimer) {
   window.SetUpdateUnderWay(false);
   EXPECT_FALSE(timer->isActive());
   box_update::ProgressDisplay ended;
-  ended.stage = box_update::ProgressStage::kEnded;
+  ended.stage = box_update::ProgressStage::Ended;
   ended.label = {"Update step ended."};
   window.ShowProgress(ended);
   EXPECT_FALSE(bar->isVisibleTo(&window));

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "box_update/util/text_lines.h"
+#include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
 #include "package_update/package_check.h"
 #include "tests/fakes/library_images.h"
@@ -51,7 +52,7 @@ TEST_F(PackageCheck, BuiltPackagesPassAndHoldWhatBoxUpdateReads) {
             if (it == tree.end()) continue;
             const std::string& text = it->second.bytes;
             const auto lines = box_update::SplitLines(text);
-            EXPECT_EQ(package::LabelOfLine(lines.at(1)), v.label);
+            EXPECT_EQ(contracts::ScriptLabel(lines.at(1)), v.label);
             EXPECT_EQ(text.find(windows ? "\r\n" : "#!/bin/sh\n"), windows ? 9u : 0u);
             EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), windows ? std::count(text.begin(), text.end(), '\n') : 0);
             // Between two loader runs the script waits for the box to restart.

@@ -170,7 +170,7 @@ TEST_F(FormWindowTest, ProgressBarLabelAndTimer) {
   EXPECT_EQ(logic.timer_ticks, 1);
 
   ProgressDisplay known;
-  known.stage = ProgressStage::kKnown;
+  known.stage = ProgressStage::Known;
   known.percent = 37;
   known.label = {"box_fw.v108.bin", "37 %", "12 s left"};
   window.ShowProgress(known);
@@ -181,7 +181,7 @@ TEST_F(FormWindowTest, ProgressBarLabelAndTimer) {
   SendMessageA(window.Handle(), WM_TIMER, 1, 0);
   EXPECT_EQ(logic.timer_ticks, 2) << "a late tick is the logic's to ignore";
   ProgressDisplay ended;
-  ended.stage = ProgressStage::kEnded;
+  ended.stage = ProgressStage::Ended;
   ended.label = {"Update step ended."};
   window.ShowProgress(ended);
   EXPECT_EQ(GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE, 0);

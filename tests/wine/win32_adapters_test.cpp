@@ -135,10 +135,10 @@ TEST_F(SystemRegistry, ReadsStringsListsKeysAndClosesThem) {
       registry.OpenKeyForReading(std::string(kUsbEnumKey) + "\\vid_0483&pid_572a\\boxtest01");
   ASSERT_TRUE(device);
   const StringValue desc = registry.ReadString(*device, "devicedesc");
-  EXPECT_EQ(desc.kind, ValueRead::kString);
+  EXPECT_EQ(desc.kind, ValueRead::String);
   EXPECT_EQ(desc.text, "@input.inf,%hid.devicedesc%;USB Input Device");
-  EXPECT_EQ(registry.ReadString(*device, "Capabilities").kind, ValueRead::kWrongType);
-  EXPECT_EQ(registry.ReadString(*device, "NoSuchValue").kind, ValueRead::kMissing);
+  EXPECT_EQ(registry.ReadString(*device, "Capabilities").kind, ValueRead::WrongType);
+  EXPECT_EQ(registry.ReadString(*device, "NoSuchValue").kind, ValueRead::Missing);
   EXPECT_TRUE(registry.ListSubKeys(*device).empty());
   registry.CloseKey(*device);
 

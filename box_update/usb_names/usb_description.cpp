@@ -1,13 +1,13 @@
-#include "box_update/linux/usb_description.h"
+#include "box_update/usb_names/usb_description.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 
-#include "box_update/logic/usb_monitor.h"
+#include "box_update/ports/usb_device_keys.h"
 
-namespace box_update::linux_devices {
+namespace box_update::usb_names {
 namespace {
 
 constexpr std::uint8_t kClassCdc = 0x02;
@@ -170,4 +170,4 @@ UsbDevice VirtualBoxDevice(const BoxEvent& event) {
   return device;
 }
 
-}  // namespace box_update::linux_devices
+}  // namespace box_update::usb_names

@@ -1,4 +1,4 @@
-#include "loader_common/progress_format.h"
+#include "contracts/progress_format.h"
 
 #include <charconv>
 

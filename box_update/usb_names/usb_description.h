@@ -15,7 +15,7 @@
 
 #include "box_update/portable/memory_registry.h"
 
-namespace box_update::linux_devices {
+namespace box_update::usb_names {
 
 struct InterfaceClass {
   std::uint8_t klass = 0, subclass = 0, protocol = 0;
@@ -61,4 +61,4 @@ std::optional<BoxEvent> ParseBoxEvent(std::string_view line);
 // The virtual box's bootloader as a USB device: a HID device of ST's vendor id.
 UsbDevice VirtualBoxDevice(const BoxEvent& event);
 
-}  // namespace box_update::linux_devices
+}  // namespace box_update::usb_names
