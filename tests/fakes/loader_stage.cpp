@@ -3,6 +3,7 @@
 #include <random>
 #include <thread>
 
+#include "contracts/file_names.h"
 #include "virtual_box/wire.h"
 
 namespace testing_support {
@@ -10,8 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLoaderFiles[] = {"HID_Send.log", "HID_Load.log", "HID_param.log",
-                                    "HID_Load.tmp"};
+const char* const kLoaderFiles[] = {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog,
+                                    contracts::kMarkerFile};
 
 // A test may leave folders read-only; the owner gets them back to remove them.
 void GiveBackToOwner(const fs::path& root) {

@@ -8,10 +8,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a loader leaves in its working folder.
-constexpr const char* kLoaderFiles[] = {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog,
-                                        contracts::kMarkerFile};
-
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return false;
