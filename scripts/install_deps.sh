@@ -11,6 +11,9 @@ packages=(
   libarchive-dev dpkg-dev
   umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
+  # The real-USB stage (scripts/test.d/usb_vm.sh): QEMU, the guest's
+  # initramfs, and systemd-udevd, which runs only inside the guest.
+  qemu-system-x86 busybox-static cpio xz-utils udev
 )
 
 # The Windows stage (scripts/test.d/wine.sh) installs its own list with

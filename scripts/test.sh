@@ -6,24 +6,41 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-"$root/scripts/install_deps.sh"
+stage_times=()
+timed() {  # NAME COMMAND...: runs a stage and keeps its wall time for the table
+  local name=$1 started=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  stage_times+=("$(printf '%-28s %4d:%02d' "$name" $(( (SECONDS - started) / 60 )) $(( (SECONDS - started) % 60 )))")
+  if [ "$rc" = 77 ]; then stage_times[-1]+="  (skipped)"; rc=0; fi
+  return "$rc"
+}
+print_times() {
+  echo "== wall time of each stage"
+  printf '%s\n' "${stage_times[@]}"
+  printf '%-28s %4d:%02d\n' "whole test command" $(( SECONDS / 60 )) $(( SECONDS % 60 ))
+}
+trap print_times EXIT
+
+timed install_deps "$root/scripts/install_deps.sh"
 
 run_suite() {  # name, extra cmake arguments...
   local dir="$root/build/$1"; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  # Chained: a stage runs where set -e does not reach (timed's "||").
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+    cmake --build "$dir" -j "$jobs" &&
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
 echo "== normal build"
-run_suite normal
+timed "normal build and tests" run_suite normal
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite sanitize -DBOX_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  timed "sanitizer build and tests" run_suite sanitize -DBOX_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 for extra in "$root"/scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue
   echo "== $(basename "$extra")"
-  bash "$extra"
+  timed "$(basename "$extra" .sh)" bash "$extra"
 done
 echo "all test stages passed"

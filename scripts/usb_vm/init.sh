@@ -37,6 +37,9 @@ mount --move /dev /newroot/dev
 mkdir -p /newroot/dev/shm /newroot/dev/pts 2>/dev/null
 mount -t tmpfs -o mode=1777 tmpfs /newroot/dev/shm
 mount -t devpts devpts /newroot/dev/pts
+ln -s /proc/self/fd /newroot/dev/fd
+# The virtual box's loopback socket, for the runs it is compared with.
+ip link set lo up
 mount --move /sys /newroot/sys
 mount --move /proc /newroot/proc
 exec switch_root /newroot /bin/sh -c "
