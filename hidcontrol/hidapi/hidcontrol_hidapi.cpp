@@ -1,7 +1,11 @@
 // libHIDcontrol.so for real USB on Linux, on hidapi's hidraw backend.
 #include <hidapi/hidapi.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -51,6 +55,27 @@ OpenDevices& Devices() {
   return devices;
 }
 
+// A node the kernel made for a matching device but that this user may not
+// open: without the udev rule hidraw nodes belong to root alone. Such a device
+// is left out of the scan (nothing could reach it) and said so once asked.
+struct ScanProblem {
+  std::mutex mutex;
+  std::string text;
+};
+ScanProblem& LastScanProblem() {
+  static ScanProblem problem;
+  return problem;
+}
+
+std::string AccessProblem(const hid_device_info& info) {
+  if (access(info.path, R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) return {};
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%04x:%04x", info.vendor_id, info.product_id);
+  return std::string("no permission to open ") + info.path + " (USB " + ids +
+         "): install the udev rule 70-control-box.rules and plug the box in again "
+         "(README, \"Real USB on Linux\")";
+}
+
 // hidapi keeps its last error text and its udev context until hid_exit().
 // Made when the library is loaded, so it goes after the open devices (made at
 // first use), when the library is unloaded or the program ends.
@@ -70,15 +95,32 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   if (table == nullptr) return;
   std::unique_ptr<hid_device_info, EnumerationDeleter> list(hid_enumerate(vid, pid));
   std::size_t found = 0;
+  std::string problem;
   for (const hid_device_info* info = list.get(); info != nullptr && found < kMaxDevices;
        info = info->next) {
     if (info->path == nullptr) continue;
+    if (std::string denied = AccessProblem(*info); !denied.empty()) {
+      problem = std::move(denied);
+      continue;
+    }
     if (hidcontrol::PackDevicePath(table[found], kMark, info->path,
                                    hid::NarrowTo8Bit(info->product_string))) {
       ++found;
     }
   }
   *count = static_cast<uint8_t>(found);
+  std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
+  LastScanProblem().text = std::move(problem);
+}
+
+HIDCONTROL_EXPORT uint32_t HIDCONTROL_CALL HIDscanProblem(char* text, uint32_t size) {
+  std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
+  const std::string& problem = LastScanProblem().text;
+  if (text == nullptr || size == 0 || problem.empty()) return 0;
+  const std::size_t length = std::min<std::size_t>(problem.size(), size - 1);
+  std::memcpy(text, problem.data(), length);
+  text[length] = '\0';
+  return static_cast<uint32_t>(length);
 }
 
 HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDreadDevice(HidControlRecord* record, uint8_t* report) {

@@ -44,7 +44,7 @@ TEST(GadgetOptions, MistakesAreNamed) {
       {{"--bounce-after-ms", "soon"}, "--bounce-after-ms"},
       {{"--udc"}, "--udc"},
       {{"--udc", "--", "x"}, "--udc"},
-      {{"--no-such"}, "unknown option --no-such"},
+      {{"--no-such", "1"}, "unknown option --no-such"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -148,6 +148,8 @@ TEST_F(VirtualBoxTest, ReplugLeavesAndComesBackFresh) {
   const std::uint32_t id = Scan(0x572A).at(0).id;
   for (int report = 0; report < 5; ++report) ASSERT_TRUE(Written(id, 0x33));
   box_->Replug(0, now_);
+  box_->Replug(0, now_);  // a device away already stays as it is
+  EXPECT_EQ(box_->presence_changes(), 2u);
   EXPECT_TRUE(Scan(0x572A).empty());
   EXPECT_FALSE(Written(id, 0x33));
   box_->Tick(now_ + milliseconds(199));
@@ -158,8 +160,6 @@ TEST_F(VirtualBoxTest, ReplugLeavesAndComesBackFresh) {
   for (int report = 0; report < 16; ++report) ASSERT_TRUE(Written(back, 0x33));
   ASSERT_EQ(box_->results().size(), 1u);
   EXPECT_EQ(Verdict(box_->results()[0]), "match");
-  box_->Replug(0, now_ + milliseconds(300));  // a device away already stays as it is
-  EXPECT_EQ(box_->presence_changes(), 3u);
 }
 
 TEST_F(VirtualBoxTest, PacingSpacesAcceptedReports) {
