@@ -20,6 +20,7 @@ note() { echo "    $*"; }
 
 as_user() { setpriv --reuid "$user_id" --regid "$user_id" --clear-groups env HOME=/tmp/user \
   XDG_RUNTIME_DIR=/tmp/user/run "$@"; }
+mkdir -m 1777 /tmp/.X11-unix
 mkdir -p /tmp/user/run && chmod 700 /tmp/user/run && chown -R "$user_id:$user_id" /tmp/user
 
 # --- udev as a desktop has it -------------------------------------------------
@@ -227,9 +228,28 @@ if want restart; then
   end_case
 fi
 
+# Without the udev rule the node is root's alone: the loader, run as the user,
+# says so in its send log and names the fix, instead of finding nothing. (It
+# would go on searching for its whole search time; it is stopped once said.)
+if want no-rule; then
+  new_case no-rule
+  remove_rule
+  make_image "$dir/work/fw.bin" 2000; chown "$user_id" "$dir/work/fw.bin"
+  on_gadget --run-ms 40000 -- $(user_cmd) timeout 25 ./flash_loader_basic fw.bin
+  install_rule
+  line=$(grep -F "no permission to open /dev/hidraw" "$dir/work/HID_Send.log" 2>/dev/null)
+  case $line in
+    *70-control-box.rules*"Real USB on Linux"*) note "$line" ;;
+    *) fail "no permission message naming the rule: $(head -c 300 "$dir/work/HID_Send.log" 2>/dev/null)" ;;
+  esac
+  [ "$(count "$dir/work/HID_Send.log" "no permission")" = 1 ] || fail "the message is not said once"
+  whole_lines "$dir/work"
+  end_case
+fi
+
 # The emulated link's timing: the bus speed and endpoint intervals the guest's
 # kernel gave the box, and 1024 output reports written through hidraw as
-# fast as the host takes them, timed by the box from the first to the last.
+# fast as the host takes them (each write returns once its transfer is done).
 if want link; then
   new_case link
   "$bin/usb_gadget_box" --result "$dir/box_result.txt" --run-ms 60000 >"$dir/gadget.log" 2>&1 &
@@ -239,15 +259,11 @@ if want link; then
   device=$(dirname "$(dirname "$(readlink -f /sys/class/hidraw/hidraw0/device)")")
   note "speed $(cat "$device/speed" 2>/dev/null) Mbit/s; endpoints:" $(for ep in "$device"/*:1.0/ep_*; do
     printf '%s(%s,%s) ' "${ep##*/}" "$(cat "$ep/type")" "$(cat "$ep/interval")"; done)
-  dd if=/dev/zero of=/dev/hidraw0 bs=65 count=1024 2>"$dir/dd.log"
-  sleep 0.5
+  started=$(date +%s%N)
+  dd if=/dev/zero of=/dev/hidraw0 bs=65 count=1024 2>"$dir/dd.log" || fail "writing to hidraw0 failed"
+  us=$(( ($(date +%s%N) - started) / 1000 ))
   kill "$box"; wait "$box"
-  us=$(sed -n 's/.* duration_us=\([0-9]*\).*/\1/p' "$dir/box_result.txt")
-  if [ -n "$us" ] && [ "$us" -gt 0 ]; then
-    note "1024 reports of 64 bytes: $((us / 1000)) ms, $((us / 1023)) us apart, $((65536 * 1000000 / us)) B/s"
-  else
-    fail "the box timed no reports: $(cat "$dir/box_result.txt" "$dir/dd.log" 2>/dev/null)"
-  fi
+  note "1024 reports of 64 bytes: $((us / 1000)) ms, $((us / 1024)) us each, $((65536 * 1000000 / us)) B/s"
   end_case
 fi
 
@@ -258,13 +274,14 @@ fi
 gui_update() {  # NAME [BOX_OPTIONS...]
   local name=$1 box
   shift
-  rm -f "$folder/box_result.txt"
+  rm -f "$folder/box_result.txt" "$folder/plug-in"  # the box arrives only when the user is ready
   timeout 400 "$bin/usb_gadget_box" --arrive-when "$folder/plug-in" --device "572A:F HID Bootloader" \
     --expect "$folder/_tmp_/box_fw.v108.bin" --result "$folder/box_result.txt" "$@" >"$dir/$name-box.log" 2>&1 &
   box=$!
   as_user sh "$here/gui_user.sh" "$folder" "$dir/screens/$name" >"$dir/$name-window.log" 2>&1 ||
     { fail "$name: the window's run failed:"; sed 's/^/      /' "$dir/$name-window.log" | tail -n 15; }
   kill "$box" 2>/dev/null; wait "$box" 2>/dev/null
+  { dmesg | tail -n 40; ls /sys/kernel/config/usb_gadget; cat /sys/class/udc/*/state; } >"$dir/$name-kernel.txt" 2>&1
   note "$name: $(grep -E 'Y-(ok|\?\?)' "$folder/window.txt" 2>/dev/null | tr '\n' ' ')"
   note "$name: box $(tr '\n' ' ' <"$folder/box_result.txt" 2>/dev/null)$(cat "$folder/stall.txt" 2>/dev/null)"
 }

@@ -12,7 +12,17 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/demo/window_driver.sh"
 trap 'drv_stop_all; drv_stop_xvfb' EXIT INT TERM
 rm -f "$folder/window.txt" "$folder/stall.txt" "$folder/plug-in"
-drv_start_xvfb || exit 1
+# Xvfb as drv_start_xvfb starts it, with the time an emulated CPU needs.
+number_file=$folder/.display
+rm -f "$number_file"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >"$folder/xvfb.log" 2>&1 &
+DRV_XVFB_PID=$!
+end=$(( $(date +%s) + 90 ))
+until [ -s "$number_file" ] && DISPLAY=":$(head -n 1 "$number_file")" xdotool getdisplaygeometry >/dev/null 2>&1; do
+  [ "$(date +%s)" -le "$end" ] && kill -0 "$DRV_XVFB_PID" 2>/dev/null || { drv_log "Xvfb did not start"; exit 1; }
+  sleep 0.5
+done
+export DISPLAY=":$(head -n 1 "$number_file")"
 (cd "$folder" && exec timeout 400 ./box_update) >"$folder/box_update.log" 2>&1 &
 DRV_PIDS="$DRV_PIDS $!"
 drv_wait_window "DOF Kavorin STM update" 60 || exit 1
