@@ -20,9 +20,12 @@ void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
   }
   session.sleeper.SleepMs(25);
   if (session.count == 0) {
-    // A box this user may not open is no silent "nothing found": said once.
-    if (!problem.empty() && problem != session.scan_problem) AppendLogLine(kSendLog, problem);
-    session.scan_problem = problem;
+    // A box this user may not open is no silent "nothing found": said once,
+    // even when a pass in between sees no node at all.
+    if (!problem.empty() && problem != session.scan_problem) {
+      AppendLogLine(kSendLog, problem);
+      session.scan_problem = problem;
+    }
     return;
   }
 

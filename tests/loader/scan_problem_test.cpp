@@ -23,6 +23,12 @@ TEST_F(ScanProblemTest, SaidOnceForEitherProductId) {
     hid.scan_problems = {{denied_pid, "no permission to open /dev/hidraw0"}};
     auto& session = Session();
     for (int pass = 0; pass < 3; ++pass) SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
+    // A pass that meets no node at all in between (the device was re-made).
+    const auto problems = hid.scan_problems;
+    hid.scan_problems.clear();
+    SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
+    hid.scan_problems = problems;
+    SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
     EXPECT_EQ(ReadLines(kSendLog), (Lines{"no permission to open /dev/hidraw0"}));
     // Once the rule is in place the box is found, as it always was.
     hid.scan_problems.clear();
