@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -57,10 +58,15 @@ OpenDevices& Devices() {
 
 // A node the kernel made for a matching device but that this user may not
 // open: without the udev rule hidraw nodes belong to root alone. Such a device
-// is left out of the scan (nothing could reach it) and said so once asked.
+// is left out of the scan (nothing could reach it). Every new node is root's
+// alone until udev has run its rules on it, so a node counts as a problem
+// only once it has stayed closed to us for a while.
+constexpr auto kAccessGrace = std::chrono::seconds(3);
+
 struct ScanProblem {
   std::mutex mutex;
   std::string text;
+  std::map<std::string, std::chrono::steady_clock::time_point> denied_since;  // by node
 };
 ScanProblem& LastScanProblem() {
   static ScanProblem problem;
@@ -96,11 +102,17 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   std::unique_ptr<hid_device_info, EnumerationDeleter> list(hid_enumerate(vid, pid));
   std::size_t found = 0;
   std::string problem;
+  std::map<std::string, std::chrono::steady_clock::time_point> denied_since;
+  const auto now = std::chrono::steady_clock::now();
   for (const hid_device_info* info = list.get(); info != nullptr && found < kMaxDevices;
        info = info->next) {
     if (info->path == nullptr) continue;
     if (std::string denied = AccessProblem(*info); !denied.empty()) {
-      problem = std::move(denied);
+      std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
+      const auto seen = LastScanProblem().denied_since.find(info->path);
+      const auto since = seen == LastScanProblem().denied_since.end() ? now : seen->second;
+      denied_since[info->path] = since;
+      if (now - since >= kAccessGrace) problem = std::move(denied);
       continue;
     }
     if (hidcontrol::PackDevicePath(table[found], kMark, info->path,
@@ -111,6 +123,7 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   *count = static_cast<uint8_t>(found);
   std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
   LastScanProblem().text = std::move(problem);
+  LastScanProblem().denied_since = std::move(denied_since);
 }
 
 HIDCONTROL_EXPORT uint32_t HIDCONTROL_CALL HIDscanProblem(char* text, uint32_t size) {

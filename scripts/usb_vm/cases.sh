@@ -93,8 +93,10 @@ on_virtual() {
   kill "$box"; wait "$box" 2>/dev/null
 }
 # The loader files of both runs agree, but for how many acknowledges arrive
-# after the last transfer line (a matter of timing): runs of them count once.
-ack_runs_once() { awk '$0 == " HID << CMD_Ack " && prev == $0 {next} {prev = $0; print}' "$1" 2>/dev/null; }
+# after the last transfer line (a matter of timing, none included).
+ack_runs_once() {
+  awk '$0 == " HID << CMD_Ack " {acks++; next} {for (; acks > 0; acks--) print " HID << CMD_Ack "; print}' "$1" 2>/dev/null
+}
 same_logs() {
   local f
   for f in work/HID_Send.log work/HID_Load.log work/HID_param.log work/HID_Load.tmp HID_Load.tmp; do
