@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -102,18 +103,19 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   std::unique_ptr<hid_device_info, EnumerationDeleter> list(hid_enumerate(vid, pid));
   std::size_t found = 0;
   std::string problem;
-  std::map<std::string, std::chrono::steady_clock::time_point> denied_since;
   const auto now = std::chrono::steady_clock::now();
   for (const hid_device_info* info = list.get(); info != nullptr && found < kMaxDevices;
        info = info->next) {
     if (info->path == nullptr) continue;
     if (std::string denied = AccessProblem(*info); !denied.empty()) {
       std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
-      const auto seen = LastScanProblem().denied_since.find(info->path);
-      const auto since = seen == LastScanProblem().denied_since.end() ? now : seen->second;
-      denied_since[info->path] = since;
+      const auto since = LastScanProblem().denied_since.emplace(info->path, now).first->second;
       if (now - since >= kAccessGrace) problem = std::move(denied);
       continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
+      LastScanProblem().denied_since.erase(info->path);
     }
     if (hidcontrol::PackDevicePath(table[found], kMark, info->path,
                                    hid::NarrowTo8Bit(info->product_string))) {
@@ -123,7 +125,11 @@ HIDCONTROL_EXPORT void HIDCONTROL_CALL HIDscanForDevices(HidControlRecord* table
   *count = static_cast<uint8_t>(found);
   std::lock_guard<std::mutex> lock(LastScanProblem().mutex);
   LastScanProblem().text = std::move(problem);
-  LastScanProblem().denied_since = std::move(denied_since);
+  // A node that went (the box was unplugged) starts afresh when it comes back.
+  auto& since = LastScanProblem().denied_since;
+  for (auto it = since.begin(); it != since.end();) {
+    it = access(it->first.c_str(), F_OK) == 0 ? std::next(it) : since.erase(it);
+  }
 }
 
 HIDCONTROL_EXPORT uint32_t HIDCONTROL_CALL HIDscanProblem(char* text, uint32_t size) {
