@@ -144,7 +144,10 @@ if want search-order; then
       572A) opts=(--device "572A:F HID Bootloader") ;;
       572B) opts=(--device "572B:F HID-2 Bootloader") ;;
     esac
-    on_gadget "${opts[@]}" --expect "$dir/work/fw.bin" -- $(user_cmd) "./$loader" fw.bin || fail "exit code $?"
+    # Both boxes enumerated (udev done with both nodes) before the loader looks:
+    # a loader that starts while one is still arriving takes the other.
+    nodes=$(( ${#opts[@]} / 2 ))
+    on_gadget "${opts[@]}" --expect "$dir/work/fw.bin" -- sh -c "until [ \$(ls /dev/hidraw* 2>/dev/null | wc -l) -ge $nodes ]; do sleep 0.1; done; udevadm settle -t 10; exec $(user_cmd) ./$loader fw.bin" || fail "exit code $?"
     result_has " pid=$expect_pid bytes=2048 result=match "
     first=$(head -n 1 "$dir/work/HID_Send.log")
     [ "$first" = "$expect_line" ] || fail "HID_Send.log starts with \"$first\""
