@@ -34,7 +34,8 @@ drv_shot 2-armed
 touch "$folder/plug-in"
 drv_wait_title "HID usb" 60 || exit 1
 drv_shot 3-update
-# Until the verdict: is the stall notice (red, #a00000) shown?
+# Until the verdict: is the stall notice (red, #a00000) shown? It shows only
+# while the script still runs, so it is looked for without a pause.
 end=$(( $(date +%s) + 240 ))
 verdict=
 while [ "$(date +%s)" -le "$end" ]; do
@@ -44,6 +45,7 @@ while [ "$(date +%s)" -le "$end" ]; do
     red=$(convert "$folder/.probe.png" -crop 600x20+16+419 +repage -fuzz 15% -fill black \
             +opaque '#a00000' -fill white -opaque '#a00000' -format '%[fx:mean]' info: 2>/dev/null)
     case $red in ''|0) ;; *) echo "stall notice seen" >"$folder/stall.txt"; cp "$folder/.probe.png" "$DRV_SHOTS/3-stall.png" ;; esac
+    continue
   fi
   sleep 0.5
 done
