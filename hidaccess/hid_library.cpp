@@ -32,6 +32,7 @@ std::unique_ptr<BoundHidLibrary> BoundHidLibrary::Bind(const std::filesystem::pa
     error += " in " + file.string();
     return nullptr;
   }
+  bound->scan_problem_ = reinterpret_cast<HIDscanProblemFn>(library.Symbol("HIDscanProblem"));
   return bound;
 }
 
@@ -45,6 +46,14 @@ void BoundHidLibrary::Scan(DeviceTable& table, std::uint8_t& count, std::uint16_
 
 bool BoundHidLibrary::Read(DeviceRecord& record, Report& report) {
   return read_(AsAbi(record), report.data()) != 0;
+}
+
+std::string BoundHidLibrary::ScanProblem() {
+  if (scan_problem_ == nullptr) return {};
+  char text[512] = {};
+  const std::uint32_t length = scan_problem_(text, sizeof text);
+  // A library that claims more than the buffer holds must not lead us past it.
+  return std::string(text, std::min<std::size_t>(length, sizeof text - 1));
 }
 
 bool BoundHidLibrary::Write(DeviceRecord& record, Report& report) {

@@ -22,6 +22,7 @@ class BoundHidLibrary final : public HidPort {
             std::uint16_t pid) override;
   bool Read(DeviceRecord& record, Report& report) override;
   bool Write(DeviceRecord& record, Report& report) override;
+  std::string ScanProblem() override;
 
  private:
   BoundHidLibrary() = default;
@@ -29,6 +30,7 @@ class BoundHidLibrary final : public HidPort {
   HIDscanForDevicesFn scan_ = nullptr;
   HIDreadDeviceFn read_ = nullptr;
   HIDwriteDeviceFn write_ = nullptr;
+  HIDscanProblemFn scan_problem_ = nullptr;  // optional
 };
 
 }  // namespace hid

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hidaccess/device_record.h"
 
@@ -25,6 +26,9 @@ class HidPort {
   virtual bool Read(DeviceRecord& record, Report& report) = 0;
   // Sends the 64 bytes as one output report; true when sent.
   virtual bool Write(DeviceRecord& record, Report& report) = 0;
+  // Why the last scan left out a matching device (one this user may not
+  // open), with the remedy; empty when nothing stood in the way.
+  virtual std::string ScanProblem() { return {}; }
 };
 
 }  // namespace hid

@@ -28,6 +28,11 @@ typedef void(HIDCONTROL_CALL* HIDscanForDevicesFn)(HidControlRecord* table, uint
                                                    uint16_t vid, uint16_t pid);
 typedef uint8_t(HIDCONTROL_CALL* HIDreadDeviceFn)(HidControlRecord* record, uint8_t* report);
 typedef uint8_t(HIDCONTROL_CALL* HIDwriteDeviceFn)(HidControlRecord* record, uint8_t* report);
+/* Optional: when the last scan left out a matching device that this user may
+ * not open, writes why (and the remedy) as text of at most `size` bytes with
+ * its terminating zero and returns the text's length; otherwise returns 0.
+ * Programs run the same without it. */
+typedef uint32_t(HIDCONTROL_CALL* HIDscanProblemFn)(char* text, uint32_t size);
 
 #ifdef __cplusplus
 }

@@ -12,13 +12,23 @@ void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
   session.vendor_id = hid::kVendorId;
   session.product_id = first_pid;
   session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
+  std::string problem = session.hid.ScanProblem();
   session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
   if (session.count == 0) {
     session.product_id = second_pid;
     session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
+    if (problem.empty()) problem = session.hid.ScanProblem();
   }
   session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
-  if (session.count == 0) return;
+  if (session.count == 0) {
+    // A box this user may not open is no silent "nothing found": said once,
+    // even when a pass in between sees no node at all.
+    if (!problem.empty() && problem != session.scan_problem) {
+      AppendLogLine(kSendLog, problem);
+      session.scan_problem = problem;
+    }
+    return;
+  }
 
   session.selected = session.table[0];
   const std::string product = session.selected.ProductString();

@@ -47,6 +47,7 @@ struct LoaderSession {
   std::int32_t step_limit = kSearchStepLimit;
   FirmwareImage image;
   ProgressPublisher progress;
+  std::string scan_problem;  // the last one logged, so that each is logged once
 
   // An unrecognised device ends the run at once: nothing in the loop would
   // ever move on from it or count toward the step limit.

@@ -16,6 +16,9 @@ packages=(
   # The window read as a screen reader reads it (tests/gui): the AT-SPI
   # registry, its Python bindings and a D-Bus session of the test's own.
   at-spi2-core gir1.2-atspi-2.0 python3-gi dbus-daemon
+  # The real-USB stage (scripts/test.d/usb_vm.sh): QEMU, the guest's
+  # initramfs, and systemd-udevd, which runs only inside the guest.
+  qemu-system-x86 busybox-static cpio xz-utils udev
 )
 
 # The Windows stage (scripts/test.d/wine.sh) installs its own list with

@@ -158,6 +158,14 @@ void VirtualBox::Finish() {
   }
 }
 
+void VirtualBox::Replug(std::size_t device, Clock::time_point now) {
+  Slot& slot = slots_.at(device);
+  if (!slot.present) return;
+  Leave(slot);
+  slot.leave_at.reset();
+  slot.back_at = now + std::chrono::milliseconds(behaviour_.restart_ms);
+}
+
 std::size_t VirtualBox::present_count() const {
   return static_cast<std::size_t>(
       std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.present; }));

@@ -63,6 +63,9 @@ class VirtualBox {
   std::optional<Clock::time_point> NextEvent() const;
   // Ends transfers still under way, so that they appear among the results.
   void Finish();
+  // The device leaves the bus now, as if unplugged, and comes back after the
+  // restart time with a fresh bootloader; what it had received is lost.
+  void Replug(std::size_t device, Clock::time_point now);
 
   const std::vector<TransferResult>& results() const { return results_; }
   std::uint32_t presence_changes() const { return presence_changes_; }

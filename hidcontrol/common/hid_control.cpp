@@ -25,13 +25,25 @@ void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<std::string> present = system_->InterfacePaths();
   std::size_t found = 0;
+  scan_problem_.clear();
   for (const std::string& path : present) {
     if (found == hid::kTableSize) break;
     if (!Offers(path, vid, pid)) continue;
+    // A device nothing could reach stays out of the table; the reason is kept
+    // so that a user is told what to mend instead of seeing no device.
+    if (std::optional<std::string> denied = system_->Denied(path)) {
+      if (!denied->empty()) scan_problem_ = std::move(*denied);
+      continue;
+    }
     if (PackDevicePath(table[found], rules_.mark, path, system_->Product(path))) ++found;
   }
   *count = static_cast<std::uint8_t>(found);
   channels_.KeepOnly(present);
+}
+
+std::string HidControl::ScanProblem() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return scan_problem_;
 }
 
 DeviceChannel* HidControl::ChannelOf(const HidControlRecord& record, std::string& path) {

@@ -31,6 +31,9 @@ class HidControl {
   void Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_t vid, std::uint16_t pid);
   std::uint8_t Read(const HidControlRecord* record, std::uint8_t* report);
   std::uint8_t Write(const HidControlRecord* record, const std::uint8_t* report);
+  // Why the last scan left out a matching device this user may not open;
+  // empty when nothing stood in the way.
+  std::string ScanProblem();
 
   std::size_t OpenCount() const { return channels_.OpenCount(); }
 
@@ -46,6 +49,7 @@ class HidControl {
   RecordRules rules_;
   std::mutex mutex_;
   ChannelCache channels_;
+  std::string scan_problem_;
 };
 
 }  // namespace hidcontrol

@@ -58,6 +58,10 @@ class HidSystem {
   // A handle for reading and writing, shared with other programs; null when
   // the device cannot be opened.
   virtual std::unique_ptr<DeviceChannel> Open(const std::string& path) = 0;
+  // Whether this user may open the device at `path`: nullopt when it may;
+  // otherwise why not, with the remedy, or empty while it is too soon to say
+  // (a new node can be closed to the user until the system has set it up).
+  virtual std::optional<std::string> Denied(const std::string&) { return std::nullopt; }
 };
 
 }  // namespace hidcontrol

@@ -2,9 +2,14 @@
 // devices with their ids and product strings, and an open hid_device moves
 // reports.
 #include <hidapi/hidapi.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "hidaccess/record_layout.h"
 #include "hidcontrol/common/report_framing.h"
@@ -61,13 +66,17 @@ class HidapiSystem final : public HidSystem {
   std::vector<std::string> InterfacePaths() override {
     listed_.clear();
     std::vector<std::string> paths;
+    std::set<std::string> present;
     const Enumeration list(hid_enumerate(0, 0));
     for (const hid_device_info* info = list.get(); info != nullptr; info = info->next) {
       if (info->path == nullptr) continue;
       paths.emplace_back(info->path);
+      present.insert(paths.back());
       listed_.try_emplace(paths.back(), Listed{{info->vendor_id, info->product_id},
                                                hid::NarrowTo8Bit(info->product_string)});
     }
+    // A node that went (the box was unplugged) starts afresh when it comes back.
+    std::erase_if(denied_since_, [&](const auto& node) { return !present.contains(node.first); });
     return paths;
   }
 
@@ -82,6 +91,26 @@ class HidapiSystem final : public HidSystem {
     return found == listed_.end() ? std::string() : found->second.product;
   }
 
+  // Without the udev rule a hidraw node belongs to root alone. Every new node
+  // is root's until udev has run its rules on it, so a node counts as closed
+  // to this user only once it has stayed so for a while.
+  std::optional<std::string> Denied(const std::string& path) override {
+    if (access(path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) {
+      denied_since_.erase(path);
+      return std::nullopt;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = denied_since_.emplace(path, now).first->second;
+    if (now - since < kAccessGrace) return std::string();
+    char ids[16] = {};
+    if (const auto found = listed_.find(path); found != listed_.end()) {
+      std::snprintf(ids, sizeof ids, "%04x:%04x", found->second.ids.vid, found->second.ids.pid);
+    }
+    return "no permission to open " + path + " (USB " + ids +
+           "): install the udev rule 70-control-box.rules and plug the box in again "
+           "(\"Real USB on Linux\" in docs/hid-library.md)";
+  }
+
   std::unique_ptr<DeviceChannel> Open(const std::string& path) override {
     DeviceHandle device(hid_open_path(path.c_str()));
     if (!device) return nullptr;
@@ -93,7 +122,9 @@ class HidapiSystem final : public HidSystem {
     DeviceIds ids;
     std::string product;
   };
+  static constexpr auto kAccessGrace = std::chrono::seconds(3);
   std::map<std::string, Listed> listed_;
+  std::map<std::string, std::chrono::steady_clock::time_point> denied_since_;  // by node
 };
 
 }  // namespace

@@ -26,8 +26,14 @@ class FakeHid final : public hid::HidPort {
             std::uint16_t pid) override;
   bool Read(hid::DeviceRecord& record, hid::Report& report) override;
   bool Write(hid::DeviceRecord& record, hid::Report& report) override;
+  // What the library says about the last scan's pid, from `scan_problems`.
+  std::string ScanProblem() override {
+    const auto found = scanned_pids.empty() ? scan_problems.end() : scan_problems.find(scanned_pids.back());
+    return found == scan_problems.end() ? std::string() : found->second;
+  }
 
   std::map<std::uint16_t, std::vector<std::string>> devices;
+  std::map<std::uint16_t, std::string> scan_problems;  // by pid: a device left out, and why
   std::deque<hid::Report> replies;
   // Decides each write; by default every write succeeds. Gets the write's index.
   std::function<bool(std::size_t)> accept_write = [](std::size_t) { return true; };

@@ -58,6 +58,7 @@ struct FakeDevice {
   hidcontrol::ReportLengths lengths{65, 65};
   bool present = true;      // answers Ids and Open
   bool answers_ids = true;  // gone between the listing and the question
+  std::optional<std::string> denied;  // closed to this user, and why
   std::deque<std::vector<std::uint8_t>> inputs;
   IoResult empty_read = IoResult::kNothing;
   IoResult write_result = IoResult::kDone;
@@ -116,6 +117,10 @@ class FakeSystem final : public hidcontrol::HidSystem {
   std::string Product(const std::string& path) override {
     FakeDevice* device = Find(path);
     return device == nullptr ? std::string() : device->product;
+  }
+  std::optional<std::string> Denied(const std::string& path) override {
+    FakeDevice* device = Find(path);
+    return device == nullptr ? std::nullopt : device->denied;
   }
   std::unique_ptr<hidcontrol::DeviceChannel> Open(const std::string& path) override {
     ++open_calls;
@@ -208,6 +213,25 @@ TEST_P(EachKind, ScanOffersOnlyMatchingDevicesOnPathsItOpens) {
   EXPECT_EQ(system_->open_calls, 0) << "a scan opens nothing for reading or writing";
 
   EXPECT_EQ(ScanFor(0x1234), 0) << "the count is set on every call";
+}
+
+// A device this user may not open is left out, and the scan says why so that
+// the loaders can name the fix; one the system has not set up yet is left
+// out without a word; another product's problem is none of this scan's.
+TEST_P(EachKind, DevicesClosedToTheUserAreLeftOutWithTheReason) {
+  Device(1).denied = "no permission to open 1";
+  Device(2).denied = "";
+  Device(3) = {};
+  Device(4).ids = {0x0483, 0x572B};
+  Device(4).denied = "no permission to open 4";
+
+  ASSERT_EQ(ScanFor(0x572A), 1);
+  EXPECT_EQ(hidcontrol::DevicePathOf(table_[0], kind_.rules.mark), Path(3));
+  EXPECT_EQ(library_->ScanProblem(), "no permission to open 1");
+
+  Device(1).denied.reset();
+  EXPECT_EQ(ScanFor(0x572A), 2);
+  EXPECT_EQ(library_->ScanProblem(), "") << "a scan forgets the last one's problem";
 }
 
 TEST_P(EachKind, ScanFillsAtMostATable) {

@@ -138,6 +138,30 @@ TEST_F(VirtualBoxTest, VanishedDeviceNeverComesBack) {
   EXPECT_FALSE(box_->results()[0].complete);
 }
 
+// A plug that bounces: the device leaves at once, forgets what it took, and
+// comes back as a new device after the restart time.
+TEST_F(VirtualBoxTest, ReplugLeavesAndComesBackFresh) {
+  Behaviour behaviour;
+  behaviour.expected = std::vector<std::uint8_t>(1024, 0x33);
+  behaviour.restart_ms = 200;
+  Make({{}}, behaviour);
+  const std::uint32_t id = Scan(0x572A).at(0).id;
+  for (int report = 0; report < 5; ++report) ASSERT_TRUE(Written(id, 0x33));
+  box_->Replug(0, now_);
+  box_->Replug(0, now_);  // a device away already stays as it is
+  EXPECT_EQ(box_->presence_changes(), 2u);
+  EXPECT_TRUE(Scan(0x572A).empty());
+  EXPECT_FALSE(Written(id, 0x33));
+  box_->Tick(now_ + milliseconds(199));
+  EXPECT_TRUE(Scan(0x572A).empty());
+  box_->Tick(now_ + milliseconds(200));
+  const std::uint32_t back = Scan(0x572A).at(0).id;
+  EXPECT_NE(back, id);
+  for (int report = 0; report < 16; ++report) ASSERT_TRUE(Written(back, 0x33));
+  ASSERT_EQ(box_->results().size(), 1u);
+  EXPECT_EQ(Verdict(box_->results()[0]), "match");
+}
+
 TEST_F(VirtualBoxTest, PacingSpacesAcceptedReports) {
   Behaviour behaviour;
   behaviour.pace_ms = 1;

@@ -1,0 +1,52 @@
+#!/bin/busybox sh
+# The guest's first program (in the initramfs): loads the drivers, mounts the
+# host's root read-only and the output folder read-write over virtio-9p, and
+# switches into the host's root to run the command the host left in the
+# output folder. The guest powers off when it ends.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+
+out=
+for word in $(cat /proc/cmdline); do
+  case $word in usb_vm.out=*) out=${word#usb_vm.out=} ;; esac
+done
+
+for module in $(cat /load-order); do
+  case $module in
+    # Full speed, as the real box; two controllers for two boxes at once.
+    dummy_hcd.ko) insmod /modules/$module is_high_speed=0 num=2 ;;
+    *) insmod /modules/$module ;;
+  esac || echo "usb_vm: insmod $module failed"
+done
+
+mkdir -p /newroot
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144,cache=loose hostroot /newroot ||
+  { echo "usb_vm: cannot mount the host's root"; echo o >/proc/sysrq-trigger; }
+for dir in tmp run var/tmp var/lib/xkb; do
+  mount -t tmpfs -o mode=1777 tmpfs "/newroot/$dir"
+done
+# The output folder may lie in one of those (the host's /tmp, say).
+mkdir -p "/newroot$out"
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 scratch "/newroot$out" ||
+  { echo "usb_vm: cannot mount the output folder"; echo o >/proc/sysrq-trigger; }
+mount -t configfs configfs /sys/kernel/config
+mount --move /dev /newroot/dev
+mkdir -p /newroot/dev/shm /newroot/dev/pts 2>/dev/null
+mount -t tmpfs -o mode=1777 tmpfs /newroot/dev/shm
+mount -t devpts devpts /newroot/dev/pts
+ln -s /proc/self/fd /newroot/dev/fd
+# The virtual box's loopback socket, for the runs it is compared with.
+ip link set lo up
+mount --move /sys /newroot/sys
+mount --move /proc /newroot/proc
+exec switch_root /newroot /bin/sh -c "
+  export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/root
+  mkdir -p /tmp/root
+  /bin/sh '$out/guest.cmd' >'$out/guest.log' 2>&1
+  echo \$? >'$out/guest.rc'
+  sync
+  echo o >/proc/sysrq-trigger
+  sleep 60"
