@@ -9,6 +9,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "hidaccess/record_layout.h"
+
 namespace gbox {
 namespace {
 
@@ -131,8 +133,8 @@ void GadgetBox::Serve(Slot& slot, short events, vbox::Clock::time_point now) {
     if (got > 0) TakeReport(slot, report, now);
   }
   if ((events & POLLOUT) != 0 && !slot.replies.empty()) {
-    const ssize_t put = write(slot.fd, slot.replies.front().data(), vbox::kReportBytes);
-    if (put == static_cast<ssize_t>(vbox::kReportBytes)) slot.replies.pop_front();
+    const ssize_t put = write(slot.fd, slot.replies.front().data(), hid::kReportSize);
+    if (put == static_cast<ssize_t>(hid::kReportSize)) slot.replies.pop_front();
   }
 }
 
@@ -145,7 +147,7 @@ void GadgetBox::TakeReport(Slot& slot, const vbox::ReportBytes& report, vbox::Cl
   if (const auto answer = box_.Handle(request, now)) slot.read_not_before = answer->not_before;
   for (;;) {
     const auto answer = box_.Handle(Request(vbox::Op::Read, id), now);
-    if (!answer || answer->bytes.size() != 2 + vbox::kReportBytes || answer->bytes[1] == 0) break;
+    if (!answer || answer->bytes.size() != 2 + hid::kReportSize || answer->bytes[1] == 0) break;
     vbox::ReportBytes reply;
     std::copy(answer->bytes.begin() + 2, answer->bytes.end(), reply.begin());
     slot.replies.push_back(reply);
