@@ -1,5 +1,6 @@
 #include "loader_common/bootloader_search.h"
 
+#include "contracts/log_lines.h"
 #include "loader_common/append_log.h"
 #include "loader_common/search_pauses.h"
 #include "loader_common/text_helpers.h"
@@ -24,7 +25,7 @@ void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
     // A box this user may not open is no silent "nothing found": said once,
     // even when a pass in between sees no node at all.
     if (!problem.empty() && problem != session.scan_problem) {
-      AppendLogLine(kSendLog, problem);
+      AppendLogLine(kSendLog, contracts::kScanProblem + problem);
       session.scan_problem = problem;
     }
     return;

@@ -4,6 +4,7 @@
 #include "box_update/logic/unit1.h"
 
 #include "box_update/logic/package_sums.h"
+#include "contracts/log_lines.h"
 
 namespace box_update {
 namespace {
@@ -127,8 +128,25 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
     started = ports_.runner.Run(request);
   }
   ShowStallNotice(StallWatch::Notice::None);
-  if (started && wait) EndProgress();
+  if (started && wait) {
+    EndProgress();
+    ReportScanProblem();
+  }
   if (close_after_run_) ports_.view.CloseWindow();
+}
+
+void TForm1::ReportScanProblem() {
+  // A box the loader saw but could not open (no udev rule on Linux) would
+  // otherwise look like no box at all: the loader's words name the fix.
+  const std::optional<std::string> log = ports_.files.ReadBytes(contracts::kSendLog);
+  if (!log) return;
+  const std::string prefix = contracts::kScanProblem;
+  for (const std::string& line : SplitLines(*log)) {
+    if (line.rfind(prefix, 0) == 0) {
+      ports_.view.ShowError("The box was found but could not be used: " + line.substr(prefix.size()));
+      return;
+    }
+  }
 }
 
 }  // namespace box_update

@@ -122,6 +122,9 @@ class TForm1 final : public FormEvents {
   std::string ReadBatLabel(const std::string& file_name);
   std::string CheckHid();
   void RunBat(const std::string& file_name, bool wait, bool minimise);
+  // Shows what kept the loaders' HID library from offering the box, if the
+  // loader logged it during the script.
+  void ReportScanProblem();
   std::string LogVerdict(const std::string& log_name);
   bool TmpDone(const std::string& file_name);
 

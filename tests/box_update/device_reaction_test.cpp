@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contracts/file_names.h"
+#include "contracts/log_lines.h"
 #include "tests/box_update/scene.h"
 
 namespace box_update_test {
@@ -225,6 +226,30 @@ TEST(DeviceReaction, ChangesDuringScriptWaitAndFollowInOrder) {
     EXPECT_FALSE(scene.Has("_load_Y.tmp"));
     EXPECT_FALSE(scene.form.Run_Flag);
     EXPECT_TRUE(scene.view.errors.empty());
+  }
+}
+
+// A box the loader saw but could not open must not look like no box: once the
+// script has ended, the loader's own words (with the fix) are shown; a run
+// without such a line shows nothing.
+TEST(DeviceReaction, ScanProblemTheLoaderLoggedIsShownAfterTheScript) {
+  const std::string problem = "no permission to open /dev/hidraw0 (USB 0483:572a): install the udev rule";
+  for (const bool logged : {true, false}) {
+    SCOPED_TRACE(logged ? "logged" : "not logged");
+    Scene scene;
+    ArmMainScript(scene);
+    scene.runner.while_running = [&] {
+      scene.Put(contracts::kSendLog,
+                logged ? "Search\n" + std::string(contracts::kScanProblem) + problem + "\n" : "Search\n");
+    };
+    scene.Device(true, kHidDesc);
+    ASSERT_EQ(scene.runner.requests.size(), 1u);
+    if (!logged) {
+      EXPECT_TRUE(scene.view.errors.empty());
+      continue;
+    }
+    ASSERT_EQ(scene.view.errors.size(), 1u);
+    EXPECT_EQ(scene.view.errors[0], "The box was found but could not be used: " + problem);
   }
 }
 

@@ -29,7 +29,7 @@ TEST_F(ScanProblemTest, SaidOnceForEitherProductId) {
     SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
     hid.scan_problems = problems;
     SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
-    EXPECT_EQ(ReadLines(kSendLog), (Lines{"no permission to open /dev/hidraw0"}));
+    EXPECT_EQ(ReadLines(kSendLog), (Lines{"HID scan: no permission to open /dev/hidraw0"}));
     // Once the rule is in place the box is found, as it always was.
     hid.scan_problems.clear();
     hid.AddDevice(denied_pid, "F HID Bootloader");
