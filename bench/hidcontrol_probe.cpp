@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto vid = static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[2], nullptr, 16) : hid::kVendorId);
-  const auto pid = static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 16) : hid::kProductIdA);
+  const auto pid =
+      static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 16) : hid::kProductIdA);
   const int rounds = std::max(1, argc > 4 ? std::atoi(argv[4]) : 50);
   std::string error;
   auto library = hid::BoundHidLibrary::Bind(std::filesystem::absolute(argv[1]), error);
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
   hid::DeviceTable table{};
   std::uint8_t count = 0;
   const Figures scan = Time(rounds, [&] { library->Scan(table, count, vid, pid); });
-  std::printf("scan %04x:%04x  found %u  median %.2f ms  mean %.2f ms  max %.2f ms  (%d scans)\n",
-              vid, pid, count, scan.median_ms, scan.mean_ms, scan.max_ms, rounds);
+  std::printf("scan %04x:%04x  found %u  median %.2f ms  mean %.2f ms  max %.2f ms  (%d scans)\n", vid, pid,
+              count, scan.median_ms, scan.mean_ms, scan.max_ms, rounds);
   for (std::size_t i = 0; i < count; ++i) {
     std::printf("  record %zu: product \"%s\"\n", i, table[i].ProductString().c_str());
   }
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     got += library->Read(record, report) ? 1 : 0;
   });
   std::printf("read %s  reports %d  median %.2f ms  mean %.2f ms  max %.2f ms  (%d reads)\n",
-              count > 0 ? "(device, nothing sent to it)" : "(record of no device)", got,
-              read.median_ms, read.mean_ms, read.max_ms, rounds);
+              count > 0 ? "(device, nothing sent to it)" : "(record of no device)", got, read.median_ms,
+              read.mean_ms, read.max_ms, rounds);
   return 0;
 }

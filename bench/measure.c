@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
   const long long wall = now_us() - start;
   FILE* out = fopen(argv[1], "w");
   if (out == NULL) return 2;
-  fprintf(out, "%lld %lld %lld %ld\n", wall, tv_us(usage.ru_utime), tv_us(usage.ru_stime),
-          usage.ru_maxrss);
+  fprintf(out, "%lld %lld %lld %ld\n", wall, tv_us(usage.ru_utime), tv_us(usage.ru_stime), usage.ru_maxrss);
   fclose(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

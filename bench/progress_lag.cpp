@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "box_update/logic/progress_model.h"
-#include "box_update/ports/form_events.h"
 #include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
+#include "box_update/ports/form_events.h"
 #include "contracts/progress_format.h"
 #include "virtual_box/box_server.h"
 
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
         const auto reached = std::find_if(box_samples.begin(), box_samples.end(),
                                           [&](const BoxSample& s) { return s.bytes >= shown.bytes; });
         if (reached != box_samples.end()) lags_ms.push_back(Ms(now - reached->at));
-        const double box_percent = 100.0 * static_cast<double>(box_samples.back().bytes) /
-                                   static_cast<double>(shown.length);
+        const double box_percent =
+            100.0 * static_cast<double>(box_samples.back().bytes) / static_cast<double>(shown.length);
         behind_points.push_back(box_percent - shown.percent);
       }
     }

@@ -41,8 +41,7 @@ int nanosleep(const struct timespec* request, struct timespec* remaining) {
   return result;
 }
 
-int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
-                    struct timespec* remaining) {
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remaining) {
   static int (*real)(clockid_t, int, const struct timespec*, struct timespec*);
   if (real == NULL) bind("clock_nanosleep", &real, sizeof real);
   if (flags != 0) return real(clock, flags, request, remaining);

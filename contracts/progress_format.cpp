@@ -17,8 +17,7 @@ std::optional<std::uint64_t> Decimal(std::string_view text) {
 
 std::string FormatProgress(const ProgressRecord& record) {
   return "image=" + record.image + "\nlength=" + std::to_string(record.length) +
-         "\nwritten=" + std::to_string(record.written) +
-         "\ncomplete=" + (record.complete ? "1" : "0") + "\n";
+         "\nwritten=" + std::to_string(record.written) + "\ncomplete=" + (record.complete ? "1" : "0") + "\n";
 }
 
 std::optional<ProgressRecord> ParseProgress(std::string_view content) {

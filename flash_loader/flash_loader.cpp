@@ -20,8 +20,7 @@ constexpr std::string_view kSignatureMark = "; Sx";
 constexpr int kBlocksPerCall = 104;
 
 bool IsKnownBootloader(const std::string& product) {
-  return (Contains(product, "F HID") && Contains(product, "Bootloader")) ||
-         Contains(product, "F KAVO");
+  return (Contains(product, "F HID") && Contains(product, "Bootloader")) || Contains(product, "F KAVO");
 }
 
 bool IsTextCommand(char c) { return c == 'T' || c == 't'; }
@@ -71,8 +70,7 @@ void FlashLoader::ProcessCommandLine() {
   });
 }
 
-std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildTextReport(
-    const std::string& argument) {
+std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildTextReport(const std::string& argument) {
   BuiltCommand built{{}, argument, argument.substr(1)};
   const std::string& text = built.text;
   if (text.size() > kMaxTextCommand) {
@@ -84,8 +82,7 @@ std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildTextReport(
   return built;
 }
 
-std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildNumericReport(
-    const std::string& argument) {
+std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildNumericReport(const std::string& argument) {
   const char command = argument[0];
   if (!Contains(argument, ",")) {
     // No comma: the second character stands in byte 7 as it is, and a lone
@@ -100,8 +97,7 @@ std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildNumericReport(
     return std::nullopt;
   }
   const auto& n = fields.numbers;
-  return BuiltCommand{NumericReport(command, static_cast<std::uint8_t>(n[0]),
-                                    static_cast<std::uint8_t>(n[1]),
+  return BuiltCommand{NumericReport(command, static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
                                     static_cast<std::uint8_t>(n[2])),
                       fields.rest, NumericCommandText(command, n[0], n[1], n[2])};
 }

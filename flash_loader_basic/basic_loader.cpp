@@ -59,8 +59,7 @@ void BasicLoader::SendCommand(const std::string& argument) {
   }
   const auto& n = fields.numbers;
   hid::Report report = NumericReport(command, static_cast<std::uint8_t>(n[0]),
-                                     static_cast<std::uint8_t>(n[1]),
-                                     static_cast<std::uint8_t>(n[2]));
+                                     static_cast<std::uint8_t>(n[1]), static_cast<std::uint8_t>(n[2]));
   const bool written = s_.hid.Write(s_.selected, report);
   if (command == '-') s_.sleeper.SleepMs(kBasicLoaderPauses.after_dash_command_ms);
   s_.sleeper.SleepMs(kBasicLoaderPauses.after_command_write_ms);

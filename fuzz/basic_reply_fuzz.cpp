@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FeedReplies<loader::BasicLoader>(data, size,
-                                         [](loader::BasicLoader&, loader::LoaderSession&) {});
+  fuzz::FeedReplies<loader::BasicLoader>(data, size, [](loader::BasicLoader&, loader::LoaderSession&) {});
   return 0;
 }

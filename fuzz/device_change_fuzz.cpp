@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
 #include "tests/fakes/work_folder.h"
 
 namespace {
@@ -24,8 +24,7 @@ void CheckDrive(std::uint32_t mask) {
   std::string drive;
   box_update::UnitMaskToDrive(mask, drive);
   if (std::popcount(mask) == 1 && mask <= (1U << 25)) {
-    Check(drive.size() == 2 && drive[1] == ':' &&
-              mask == 1U << static_cast<unsigned>(drive[0] - 'A'),
+    Check(drive.size() == 2 && drive[1] == ':' && mask == 1U << static_cast<unsigned>(drive[0] - 'A'),
           "one drive bit gave the wrong letter");
   } else {
     Check(drive.empty(), "a mask without exactly one drive gave a letter");

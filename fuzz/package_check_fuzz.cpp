@@ -7,8 +7,6 @@
 #include <string>
 
 #include "checksums/sha256sums.h"
-#include "tests/fakes/library_images.h"
-#include "tests/fakes/work_folder.h"
 #include "package_update/binary_kind.h"
 #include "package_update/description.h"
 #include "package_update/exports.h"
@@ -16,6 +14,8 @@
 #include "package_update/package_io.h"
 #include "package_update/update_scripts.h"
 #include "package_update/windows_names.h"
+#include "tests/fakes/library_images.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ using fuzz::Check;
 
 std::string Elf() {
   std::string bytes(64, '\0');
-  bytes.replace(0, 4, "\x7F" "ELF");
+  bytes.replace(0, 4,
+                "\x7F"
+                "ELF");
   bytes[4] = 2;
   bytes[5] = 1;
   bytes[18] = 62;
@@ -83,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!package::WindowsNameProblem(input)) {
-    for (const char c : input) Check(std::string("<>:\"|?*\\").find(c) == std::string::npos, "a name Windows refuses taken");
+    for (const char c : input)
+      Check(std::string("<>:\"|?*\\").find(c) == std::string::npos, "a name Windows refuses taken");
   }
 
   // The manifest reader over the input, the files all of one content.
@@ -95,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto first = checksums::CheckSums(input, read, checksums::Stop::AtFirst);
   Check(first.size() <= 1 && first.empty() == all.empty(), "stopping at the first issue lost or added one");
   if (!first.empty()) Check(first[0] == all[0], "the first issue differs");
-  for (std::size_t i = 1; i < all.size(); ++i) Check(all[i - 1].line < all[i].line, "issues out of line order");
+  for (std::size_t i = 1; i < all.size(); ++i)
+    Check(all[i - 1].line < all[i].line, "issues out of line order");
 
   static const package::PackageTree sound = SoundPackage();
   static const bool sound_is_clean = package::CheckPackage(sound).empty();
@@ -107,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tree[target].bytes = input;
   if (target != package::kManifest) tree[package::kManifest].bytes = package::ManifestText(tree);
   const auto findings = package::CheckPackage(tree);
-  for (const auto& finding : findings) Check(!finding.file.empty() && !finding.text.empty(), "an empty finding");
+  for (const auto& finding : findings)
+    Check(!finding.file.empty() && !finding.text.empty(), "an empty finding");
   if (input == sound.at(target).bytes) Check(findings.empty(), "an unchanged package has findings");
   return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/fakes/work_folder.h"
 #include "loader_common/tokens.h"
+#include "tests/fakes/work_folder.h"
 
 namespace {
 

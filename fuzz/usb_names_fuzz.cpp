@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
 #include "tests/fakes/work_folder.h"
 
 namespace {
@@ -35,8 +35,10 @@ std::vector<std::string> Lines(std::string_view text) {
 }
 
 std::string KeyPath(std::string_view path) {
-  if (!path.empty() && path[0] == 'U') return std::string(box_update::kUsbEnumKey) + "\\" + std::string(path.substr(1));
-  if (!path.empty() && path[0] == 'S') return std::string(box_update::kUsbStorEnumKey) + "\\" + std::string(path.substr(1));
+  if (!path.empty() && path[0] == 'U')
+    return std::string(box_update::kUsbEnumKey) + "\\" + std::string(path.substr(1));
+  if (!path.empty() && path[0] == 'S')
+    return std::string(box_update::kUsbStorEnumKey) + "\\" + std::string(path.substr(1));
   return std::string(path);
 }
 
@@ -53,15 +55,22 @@ void Fill(box_update::MemoryRegistry& registry, const std::vector<std::string>& 
     std::string_view rest = std::string_view(lines[i]).substr(1);
     const std::string path = KeyPath(Field(rest));
     switch (lines[i][0]) {
-      case 'K': registry.AddKey(path); break;
+      case 'K':
+        registry.AddKey(path);
+        break;
       case 'V': {
         const std::string name = Field(rest);
         registry.SetString(path, name, std::string(rest));
         break;
       }
-      case 'N': registry.SetNonString(path, Field(rest)); break;
-      case 'D': registry.DenyAccess(path); break;
-      default: break;
+      case 'N':
+        registry.SetNonString(path, Field(rest));
+        break;
+      case 'D':
+        registry.DenyAccess(path);
+        break;
+      default:
+        break;
     }
   }
 }

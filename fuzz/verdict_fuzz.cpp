@@ -17,7 +17,8 @@ namespace {
 
 using fuzz::Check;
 
-constexpr const char* kFiles[] = {contracts::kLoadLog, contracts::kImageMarker, contracts::kSecondImageMarker};
+constexpr const char* kFiles[] = {contracts::kLoadLog, contracts::kImageMarker,
+                                  contracts::kSecondImageMarker};
 const std::string kScripts[] = {contracts::kMainScript, contracts::kScript2_2, contracts::kScript3,
                                 std::string("1") + contracts::kScript3};
 

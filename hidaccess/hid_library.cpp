@@ -7,9 +7,7 @@ namespace {
 
 static_assert(sizeof(HidControlRecord) == sizeof(DeviceRecord));
 
-HidControlRecord* AsAbi(DeviceRecord& record) {
-  return reinterpret_cast<HidControlRecord*>(&record);
-}
+HidControlRecord* AsAbi(DeviceRecord& record) { return reinterpret_cast<HidControlRecord*>(&record); }
 
 template <typename Fn>
 bool Resolve(const SharedLibrary& library, const char* name, Fn& out, std::string& error) {
@@ -36,8 +34,7 @@ std::unique_ptr<BoundHidLibrary> BoundHidLibrary::Bind(const std::filesystem::pa
   return bound;
 }
 
-void BoundHidLibrary::Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-                           std::uint16_t pid) {
+void BoundHidLibrary::Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) {
   count = 0;
   scan_(AsAbi(table[0]), &count, vid, pid);
   // A library that claims more than the table holds must not lead us past it.

@@ -15,11 +15,9 @@ class BoundHidLibrary final : public HidPort {
  public:
   // Binds all three functions from `file`. On failure returns null and
   // `error` names the missing file or symbol.
-  static std::unique_ptr<BoundHidLibrary> Bind(const std::filesystem::path& file,
-                                               std::string& error);
+  static std::unique_ptr<BoundHidLibrary> Bind(const std::filesystem::path& file, std::string& error);
 
-  void Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-            std::uint16_t pid) override;
+  void Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) override;
   bool Read(DeviceRecord& record, Report& report) override;
   bool Write(DeviceRecord& record, Report& report) override;
   std::string ScanProblem() override;

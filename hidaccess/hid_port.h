@@ -20,8 +20,7 @@ class HidPort {
 
   // Fills table[0..count-1] with the devices matching vid/pid and sets count,
   // 0 when none matches. count never exceeds the table's 32 records.
-  virtual void Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-                    std::uint16_t pid) = 0;
+  virtual void Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) = 0;
   // Reads one input report; false when none was read (buffer then undefined).
   virtual bool Read(DeviceRecord& record, Report& report) = 0;
   // Sends the 64 bytes as one output report; true when sent.

@@ -24,8 +24,8 @@ typedef struct HidControlRecord {
   uint8_t bytes[1040];
 } HidControlRecord;
 
-typedef void(HIDCONTROL_CALL* HIDscanForDevicesFn)(HidControlRecord* table, uint8_t* count,
-                                                   uint16_t vid, uint16_t pid);
+typedef void(HIDCONTROL_CALL* HIDscanForDevicesFn)(HidControlRecord* table, uint8_t* count, uint16_t vid,
+                                                   uint16_t pid);
 typedef uint8_t(HIDCONTROL_CALL* HIDreadDeviceFn)(HidControlRecord* record, uint8_t* report);
 typedef uint8_t(HIDCONTROL_CALL* HIDwriteDeviceFn)(HidControlRecord* record, uint8_t* report);
 /* Optional: when the last scan left out a matching device that this user may

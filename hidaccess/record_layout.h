@@ -33,9 +33,7 @@ static_assert(sizeof(HidControlRecord) == kRecordSize, "the C record must be 104
 
 // A library's view of the record a caller handed it.
 inline RecordBytes BytesOf(HidControlRecord& record) { return RecordBytes(record.bytes); }
-inline ConstRecordBytes BytesOf(const HidControlRecord& record) {
-  return ConstRecordBytes(record.bytes);
-}
+inline ConstRecordBytes BytesOf(const HidControlRecord& record) { return ConstRecordBytes(record.bytes); }
 
 // The counted string: a length byte, then that many 8-bit characters.
 std::string ReadProductString(ConstRecordBytes record);

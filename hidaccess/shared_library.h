@@ -12,8 +12,7 @@ class SharedLibrary {
  public:
   // Loads exactly the file at `file` (an absolute path); never searches.
   // On failure returns null and describes why in `error`.
-  static std::unique_ptr<SharedLibrary> Open(const std::filesystem::path& file,
-                                             std::string& error);
+  static std::unique_ptr<SharedLibrary> Open(const std::filesystem::path& file, std::string& error);
   ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;

@@ -6,8 +6,7 @@ namespace hid {
 
 const char* const kHidLibraryFileName = "libHIDcontrol.so";
 
-std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::filesystem::path& file,
-                                                   std::string& error) {
+std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::filesystem::path& file, std::string& error) {
   // dlopen only searches when the name holds no slash; an absolute path never does.
   if (!file.is_absolute()) {
     error = "not an absolute path: " + file.string();

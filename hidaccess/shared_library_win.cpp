@@ -8,12 +8,12 @@ namespace {
 std::string SystemMessage(DWORD code) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
   LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                              message.back() == '.')) {
     message.pop_back();
   }
   return message.empty() ? "error " + std::to_string(code) : message;
@@ -23,16 +23,15 @@ std::string SystemMessage(DWORD code) {
 
 const char* const kHidLibraryFileName = "HIDcontrol.dll";
 
-std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::filesystem::path& file,
-                                                   std::string& error) {
+std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::filesystem::path& file, std::string& error) {
   if (!file.is_absolute()) {
     error = "not an absolute path: " + file.string();
     return nullptr;
   }
   // The library's own dependencies come from its folder and System32 only,
   // never from the working directory or PATH.
-  HMODULE module = LoadLibraryExW(file.c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module =
+      LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) {
     error = "cannot load " + file.string() + ": " + SystemMessage(GetLastError());
     return nullptr;

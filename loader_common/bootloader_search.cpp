@@ -7,8 +7,8 @@
 
 namespace loader {
 
-void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid,
-                         std::uint16_t second_pid, ProductCheck recognised) {
+void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid, std::uint16_t second_pid,
+                         ProductCheck recognised) {
   session.connected = false;
   session.vendor_id = hid::kVendorId;
   session.product_id = first_pid;

@@ -11,8 +11,7 @@ namespace loader {
 bool IsImageArgument(std::string_view argument) { return Contains(argument, ".bin"); }
 
 bool NumericFields::FitBytes() const {
-  return std::all_of(numbers.begin(), numbers.end(),
-                     [](std::int32_t n) { return n >= 0 && n <= 255; });
+  return std::all_of(numbers.begin(), numbers.end(), [](std::int32_t n) { return n >= 0 && n <= 255; });
 }
 
 NumericFields ReadNumericFields(const std::string& argument) {
@@ -23,8 +22,7 @@ NumericFields ReadNumericFields(const std::string& argument) {
   return fields;
 }
 
-hid::Report NumericReport(char command, std::uint8_t first, std::uint8_t second,
-                          std::uint8_t third) {
+hid::Report NumericReport(char command, std::uint8_t first, std::uint8_t second, std::uint8_t third) {
   hid::Report report{};
   std::copy_n(kCommandPrefix.begin(), 6, report.begin());
   report[6] = static_cast<std::uint8_t>(command);
@@ -34,8 +32,7 @@ hid::Report NumericReport(char command, std::uint8_t first, std::uint8_t second,
   return report;
 }
 
-std::string NumericCommandText(char command, std::int32_t first, std::int32_t second,
-                               std::int32_t third) {
+std::string NumericCommandText(char command, std::int32_t first, std::int32_t second, std::int32_t third) {
   const unsigned code = static_cast<unsigned char>(command);
   std::string text = "\"";
   text += command;
@@ -50,8 +47,7 @@ void LogRefusedCommand(const std::string& argument, std::string_view reason) {
 }
 
 void LogParameter(std::size_t number, const std::string& argument, std::size_t count) {
-  AppendLogLine(kParamLog,
-                std::to_string(number) + " " + argument + " ParamCount=" + std::to_string(count));
+  AppendLogLine(kParamLog, std::to_string(number) + " " + argument + " ParamCount=" + std::to_string(count));
 }
 
 }  // namespace loader

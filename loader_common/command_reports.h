@@ -27,11 +27,9 @@ struct NumericFields {
 NumericFields ReadNumericFields(const std::string& argument);
 
 // "WeAct:", the command character and three bytes, then zeros.
-hid::Report NumericReport(char command, std::uint8_t first, std::uint8_t second,
-                          std::uint8_t third);
+hid::Report NumericReport(char command, std::uint8_t first, std::uint8_t second, std::uint8_t third);
 // "\"c\" (code),n1,n2,n3 " with its trailing blank.
-std::string NumericCommandText(char command, std::int32_t first, std::int32_t second,
-                               std::int32_t third);
+std::string NumericCommandText(char command, std::int32_t first, std::int32_t second, std::int32_t third);
 
 // A command the report cannot carry never reaches the device cut or wrapped:
 // it is logged to the send log as not sent, with the reason.

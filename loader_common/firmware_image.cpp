@@ -43,8 +43,8 @@ bool FirmwareImage::LoadFrom(const std::string& file_name) {
   buffer_ = std::move(*bytes);
   name_ = file_name;
   buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
-  AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) +
-                              " " + contracts::kLoadPosition + std::to_string(position_));
+  AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) + " " +
+                              contracts::kLoadPosition + std::to_string(position_));
   return true;
 }
 
@@ -54,8 +54,7 @@ void FirmwareImage::SendBlock(hid::HidPort& hid, hid::DeviceRecord& device) {
     const auto at = static_cast<std::size_t>(position_);
     if (at + hid::kReportSize > buffer_.size()) return;
     hid::Report report;
-    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(at), hid::kReportSize,
-                report.begin());
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(at), hid::kReportSize, report.begin());
     if (hid.Write(device, report)) position_ += static_cast<std::int32_t>(hid::kReportSize);
     if (position_ - block_start >= kBlockBytes) return;
   }

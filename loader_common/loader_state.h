@@ -28,8 +28,7 @@ inline constexpr std::int32_t kSearchStepLimit = 500;
 inline constexpr std::int32_t kConnectedStepLimit = 1000;
 
 struct LoaderSession {
-  LoaderSession(hid::HidPort& hid_port, platform::Sleeper& sleep_port,
-                std::vector<std::string> args)
+  LoaderSession(hid::HidPort& hid_port, platform::Sleeper& sleep_port, std::vector<std::string> args)
       : hid(hid_port), sleeper(sleep_port), arguments(std::move(args)) {}
 
   hid::HidPort& hid;
@@ -52,8 +51,7 @@ struct LoaderSession {
   // An unrecognised device ends the run at once: nothing in the loop would
   // ever move on from it or count toward the step limit.
   bool Running() const {
-    return state != LoaderState::Done && state != LoaderState::Unrecognised &&
-           step <= step_limit;
+    return state != LoaderState::Done && state != LoaderState::Unrecognised && step <= step_limit;
   }
 };
 

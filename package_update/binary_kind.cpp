@@ -13,7 +13,8 @@ BinaryKind Pe(std::string_view bytes) {
   BinaryKind kind;
   if (bytes.size() < 0x40) return kind;
   const std::uint32_t header = Little(bytes, 0x3C, 4);
-  if (header > bytes.size() || bytes.size() - header < 6 || bytes.substr(header, 4) != std::string_view("PE\0\0", 4)) {
+  if (header > bytes.size() || bytes.size() - header < 6 ||
+      bytes.substr(header, 4) != std::string_view("PE\0\0", 4)) {
     return kind;
   }
   kind.format = BinaryKind::Format::Pe;
@@ -39,7 +40,10 @@ BinaryKind Elf(std::string_view bytes) {
 
 BinaryKind IdentifyBinary(std::string_view bytes) {
   if (bytes.substr(0, 2) == "MZ") return Pe(bytes);
-  if (bytes.substr(0, 4) == "\x7F" "ELF") return Elf(bytes);
+  if (bytes.substr(0, 4) ==
+      "\x7F"
+      "ELF")
+    return Elf(bytes);
   return {};
 }
 
@@ -54,7 +58,8 @@ std::string Describe(const BinaryKind& kind) {
     }
     case BinaryKind::Format::Elf:
       return "a " + width + "Linux (ELF, machine " + std::to_string(kind.machine) + ") file";
-    case BinaryKind::Format::Unknown: break;
+    case BinaryKind::Format::Unknown:
+      break;
   }
   return "no program or library";
 }

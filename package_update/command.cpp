@@ -98,7 +98,8 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
   const fs::path archive = output / (d.name + (windows ? ".zip" : ".tar.gz"));
   for (const auto& path : {folder, archive}) {
     if (ports.folders.Exists(path)) {
-      err << "package_update: \"" << path.string() << "\" already exists; remove it or choose another --out\n";
+      err << "package_update: \"" << path.string()
+          << "\" already exists; remove it or choose another --out\n";
       return 1;
     }
   }

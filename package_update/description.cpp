@@ -64,8 +64,9 @@ class Reader {
     Pair("previous_image", "previous_label", d_.previous);
     Pair("earlier_image", "earlier_label", d_.earlier);
     if (d_.library == "usb" && IsWindows(d_.target)) {
-      Error(d_.library_line, "library \"usb\" is for linux only; a Windows package needs the "
-                             "HIDcontrol.dll you ship (or \"virtual\" for trials)");
+      Error(d_.library_line,
+            "library \"usb\" is for linux only; a Windows package needs the "
+            "HIDcontrol.dll you ship (or \"virtual\" for trials)");
     }
     ParsedDescription parsed;
     parsed.errors = std::move(errors_);
@@ -110,8 +111,7 @@ class Reader {
   }
 
   // An older version needs both its image and its label.
-  void Pair(const std::string& image_key, const std::string& label_key,
-            std::optional<VersionImage>& target) {
+  void Pair(const std::string& image_key, const std::string& label_key, std::optional<VersionImage>& target) {
     const bool image = seen_.count(image_key) > 0, label = seen_.count(label_key) > 0;
     if (image && !label) Error(seen_[image_key], "\"" + label_key + "\" is missing for this image");
     if (label && !image) Error(seen_[label_key], "\"" + image_key + "\" is missing for this label");
@@ -124,15 +124,22 @@ class Reader {
     d_.name = v;
   }
   void TargetKey(int n, const std::string& v) {
-    if (v == "windows-x86") d_.target = Target::WindowsX86;
-    else if (v == "windows-x64") d_.target = Target::WindowsX64;
-    else if (v == "linux") d_.target = Target::Linux;
-    else Error(n, "target \"" + v + "\" is none of windows-x86, windows-x64, linux");
+    if (v == "windows-x86")
+      d_.target = Target::WindowsX86;
+    else if (v == "windows-x64")
+      d_.target = Target::WindowsX64;
+    else if (v == "linux")
+      d_.target = Target::Linux;
+    else
+      Error(n, "target \"" + v + "\" is none of windows-x86, windows-x64, linux");
   }
   void LoaderKey(int n, const std::string& v) {
-    if (v == "flash_loader") d_.loader = LoaderChoice::Flash;
-    else if (v == "flash_loader_basic") d_.loader = LoaderChoice::Basic;
-    else Error(n, "loader \"" + v + "\" is neither flash_loader nor flash_loader_basic");
+    if (v == "flash_loader")
+      d_.loader = LoaderChoice::Flash;
+    else if (v == "flash_loader_basic")
+      d_.loader = LoaderChoice::Basic;
+    else
+      Error(n, "loader \"" + v + "\" is neither flash_loader nor flash_loader_basic");
   }
   void Library(int n, const std::string& v) {
     d_.library_line = n;
@@ -181,7 +188,8 @@ std::optional<std::string> LabelProblem(const std::string& label) {
   for (char c : label) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || std::string("\\/:*?\"<>|").find(c) != std::string::npos) {
-      return quoted + " holds " + (byte < 0x20 ? std::string("a control character") : "'" + std::string(1, c) + "'") +
+      return quoted + " holds " +
+             (byte < 0x20 ? std::string("a control character") : "'" + std::string(1, c) + "'") +
              ", which a file name cannot hold";
     }
     if (c == '.') return quoted + " holds a full stop, where box_update would end it";
@@ -232,9 +240,12 @@ bool IsPlainName(const std::string& text) {
 
 const char* TargetName(Target target) {
   switch (target) {
-    case Target::WindowsX86: return "windows-x86";
-    case Target::WindowsX64: return "windows-x64";
-    case Target::Linux: return "linux";
+    case Target::WindowsX86:
+      return "windows-x86";
+    case Target::WindowsX64:
+      return "windows-x64";
+    case Target::Linux:
+      return "linux";
   }
   return "";
 }

@@ -34,7 +34,7 @@ struct Description {
   std::optional<VersionImage> earlier;   // version "-2", scripts with prefix "2"
   std::optional<std::string> second;     // flashed with the current image as v_107_5_enc.bin
   int second_line = 0;
-  std::string d1, d3;                    // the instruction texts
+  std::string d1, d3;  // the instruction texts
   int d1_line = 0, d3_line = 0;
 };
 

@@ -30,7 +30,9 @@ class Fields {
     if (end == std::string_view::npos || end >= limit) return std::nullopt;
     return std::string(bytes_.substr(at, end - at));
   }
-  bool Holds(std::uint64_t at, std::uint64_t size) const { return at <= bytes_.size() && bytes_.size() - at >= size; }
+  bool Holds(std::uint64_t at, std::uint64_t size) const {
+    return at <= bytes_.size() && bytes_.size() - at >= size;
+  }
 
  private:
   std::string_view bytes_;
@@ -79,7 +81,8 @@ std::optional<std::set<std::string>> Elf(std::string_view bytes) {
       if (!name || !info || !shndx) return std::nullopt;
       const int bind = static_cast<int>(*info >> 4);
       const int type = static_cast<int>(*info & 0xF);
-      if (*shndx == 0 || (bind != kStbGlobal && bind != kStbWeak) || (type != kSttFunc && type != kSttGnuIfunc)) {
+      if (*shndx == 0 || (bind != kStbGlobal && bind != kStbWeak) ||
+          (type != kSttFunc && type != kSttGnuIfunc)) {
         continue;
       }
       const auto text = f.Name(*str_offset + *name, *str_offset + *str_size);
@@ -126,7 +129,8 @@ std::optional<std::set<std::string>> Pe(std::string_view bytes) {
   // The file offset of `rva`, and how many bytes of the section follow it.
   const auto at = [&](std::uint64_t rva) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
     for (const auto& s : table) {
-      if (rva >= s.address && rva - s.address < s.size) return std::make_pair(s.offset + rva - s.address, s.size - (rva - s.address));
+      if (rva >= s.address && rva - s.address < s.size)
+        return std::make_pair(s.offset + rva - s.address, s.size - (rva - s.address));
     }
     return std::nullopt;
   };
@@ -152,7 +156,10 @@ std::optional<std::set<std::string>> Pe(std::string_view bytes) {
 }  // namespace
 
 std::optional<std::set<std::string>> ExportedFunctions(std::string_view bytes) {
-  if (bytes.substr(0, 4) == "\x7F" "ELF") return Elf(bytes);
+  if (bytes.substr(0, 4) ==
+      "\x7F"
+      "ELF")
+    return Elf(bytes);
   if (bytes.substr(0, 2) == "MZ") return Pe(bytes);
   return std::nullopt;
 }

@@ -33,7 +33,8 @@ class LayOuter {
  private:
   std::optional<std::string> Read(const fs::path& file, const std::string& where) {
     auto bytes = files_.ReadBytes(file);
-    if (!bytes || !files_.IsFile(file)) out_.errors.push_back(where + ": cannot read \"" + file.string() + "\"");
+    if (!bytes || !files_.IsFile(file))
+      out_.errors.push_back(where + ": cannot read \"" + file.string() + "\"");
     return bytes;
   }
 
@@ -42,9 +43,12 @@ class LayOuter {
   // Linux programs match the first one read (box_update): same class and machine.
   std::optional<BinaryKind> Wanted(const BinaryKind& kind) {
     switch (d_.target) {
-      case Target::WindowsX86: return BinaryKind{BinaryKind::Format::Pe, kPeMachineX86, 32};
-      case Target::WindowsX64: return BinaryKind{BinaryKind::Format::Pe, kPeMachineX64, 64};
-      case Target::Linux: break;
+      case Target::WindowsX86:
+        return BinaryKind{BinaryKind::Format::Pe, kPeMachineX86, 32};
+      case Target::WindowsX64:
+        return BinaryKind{BinaryKind::Format::Pe, kPeMachineX64, 64};
+      case Target::Linux:
+        break;
     }
     if (!linux_kind_ && kind.format == BinaryKind::Format::Elf) linux_kind_ = kind;
     return linux_kind_;
@@ -73,9 +77,12 @@ class LayOuter {
 
   void Library() {
     fs::path source;
-    if (d_.library == "virtual") source = in_.programs_folder / names_.library;
-    else if (d_.library == "usb") source = in_.programs_folder / "usb" / names_.library;
-    else source = in_.description_folder / d_.library;
+    if (d_.library == "virtual")
+      source = in_.programs_folder / names_.library;
+    else if (d_.library == "usb")
+      source = in_.programs_folder / "usb" / names_.library;
+    else
+      source = in_.description_folder / d_.library;
     Program(source, InTmp(names_.library), false, Line(d_.library_line));
   }
 
@@ -88,7 +95,8 @@ class LayOuter {
       return;
     }
     if (out_.tree.count(InTmp(name))) {
-      out_.errors.push_back(Line(image.line) + ": a second image named \"" + name + "\"; give it another label");
+      out_.errors.push_back(Line(image.line) + ": a second image named \"" + name +
+                            "\"; give it another label");
       return;
     }
     auto bytes = Read(in_.description_folder / image.source, Line(image.line));

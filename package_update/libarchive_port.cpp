@@ -89,7 +89,8 @@ std::vector<ArchiveEntry> LibArchive::Read(const std::filesystem::path& file, st
   std::uint64_t total = 0;
   const auto too_large = [&](const std::string& name, std::uint64_t size) -> std::optional<std::string> {
     if (size > limits_.file) {
-      return "\"" + name + "\" unpacks to more than the " + Mebibytes(limits_.file) + " a package file may have";
+      return "\"" + name + "\" unpacks to more than the " + Mebibytes(limits_.file) +
+             " a package file may have";
     }
     if (total + size > limits_.package) {
       return "it unpacks to more than the " + Mebibytes(limits_.package) + " a package may have";
@@ -100,13 +101,14 @@ std::vector<ArchiveEntry> LibArchive::Read(const std::filesystem::path& file, st
   for (int status; (status = archive_read_next_header(a.get(), &e)) != ARCHIVE_EOF;) {
     if (status < ARCHIVE_WARN) return fail("damaged");
     if (entries.size() >= limits_.entries) {
-      return refuse("it holds more than " + std::to_string(limits_.entries) + " entries; a package holds a few dozen");
+      return refuse("it holds more than " + std::to_string(limits_.entries) +
+                    " entries; a package holds a few dozen");
     }
     ArchiveEntry entry;
     const char* name = archive_entry_pathname(e);
     entry.name = name ? name : "";
     const auto type = archive_entry_filetype(e);
-    entry.kind = type == AE_IFREG ? ListedEntry::Kind::File
+    entry.kind = type == AE_IFREG   ? ListedEntry::Kind::File
                  : type == AE_IFDIR ? ListedEntry::Kind::Folder
                  : type == AE_IFLNK ? ListedEntry::Kind::Link
                                     : ListedEntry::Kind::Other;

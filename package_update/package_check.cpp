@@ -7,9 +7,9 @@
 #include <set>
 
 #include "box_update/rtf/rtf_reader.h"
+#include "box_update/util/text_lines.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
-#include "box_update/util/text_lines.h"
 #include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
 #include "package_update/exports.h"
@@ -54,7 +54,8 @@ class Checker {
   }
 
   void Programs() {
-    windows_ = tree_.count("box_update.exe") || (!tree_.count("box_update") && tree_.count(InTmp("HIDcontrol.dll")));
+    windows_ =
+        tree_.count("box_update.exe") || (!tree_.count("box_update") && tree_.count(InTmp("HIDcontrol.dll")));
     names_ = NamesFor(windows_);
     const PackageFile* box = Find(names_.box_update);
     if (!box) Add(names_.box_update, "missing: the package has no box_update beside _tmp_");
@@ -65,8 +66,8 @@ class Checker {
     const BinaryKind library_kind = IdentifyBinary(library->bytes);
     const BinaryKind wanted{windows_ ? BinaryKind::Format::Pe : BinaryKind::Format::Elf};
     if (library_kind.format != wanted.format) {
-      Add(InTmp(names_.library), "is " + Describe(library_kind) + ", not a " +
-                                     (windows_ ? "Windows" : "Linux") + " library");
+      Add(InTmp(names_.library),
+          "is " + Describe(library_kind) + ", not a " + (windows_ ? "Windows" : "Linux") + " library");
       return;
     }
     bool loadable = true;
@@ -90,7 +91,8 @@ class Checker {
     const auto exported = ExportedFunctions(bytes);
     std::string missing;
     for (const char* function : kHidFunctions) {
-      if (!exported || !exported->count(function)) missing += (missing.empty() ? "" : ", ") + std::string(function);
+      if (!exported || !exported->count(function))
+        missing += (missing.empty() ? "" : ", ") + std::string(function);
     }
     if (!exported) {
       Add(path, "has a table of exported functions that cannot be read (damaged or cut short): " + missing +
@@ -119,8 +121,9 @@ class Checker {
     } else if (options_.installed_library) {
       notes_.push_back({path, "not in the package: the installed HID library goes in its place"});
     } else {
-      Add(path, "missing: box_update and the loaders need this HID library (the installed box-update "
-                "launcher supplies its own to a package without one; --installed-library checks for that use)");
+      Add(path,
+          "missing: box_update and the loaders need this HID library (the installed box-update "
+          "launcher supplies its own to a package without one; --installed-library checks for that use)");
     }
   }
 
@@ -140,8 +143,9 @@ class Checker {
       if (!present.empty() || std::string(prefix).empty()) {
         for (const auto& path : missing) {
           if (path != InTmp(kScriptNames[0])) {
-            Add(path, "missing: box_update starts it for a box whose bootloader asks for it, "
-                      "and then stops with \"Not Exists File\"");
+            Add(path,
+                "missing: box_update starts it for a box whose bootloader asks for it, "
+                "and then stops with \"Not Exists File\"");
           }
         }
       }
@@ -199,8 +203,9 @@ class Checker {
     const auto close = open == std::string::npos ? open : line.find('"', open + 1);
     const std::string quoted = close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
     if (label.empty()) {
-      Add(path, "its second line gives no version label: it must name the image between double "
-                "quotes as NAME.LABEL.bin, the label two characters or more");
+      Add(path,
+          "its second line gives no version label: it must name the image between double "
+          "quotes as NAME.LABEL.bin, the label two characters or more");
       return;
     }
     const auto first = quoted.find('.');
@@ -234,11 +239,13 @@ class Checker {
 
   void Loaders(const std::string& path, const std::string& text) {
     for (const char* loader : {names_.flash_loader, names_.flash_loader_basic}) {
-      const std::string bare = windows_ ? std::string(loader).substr(0, std::string(loader).size() - 4) : loader;
+      const std::string bare =
+          windows_ ? std::string(loader).substr(0, std::string(loader).size() - 4) : loader;
       bool runs = false;
       for (auto at = text.find(bare); at != std::string::npos && !runs; at = text.find(bare, at + 1)) {
         const auto after = at + bare.size();
-        runs = after >= text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_');
+        runs = after >= text.size() ||
+               !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_');
       }
       if (runs && !Find(InTmp(loader))) Add(path, std::string("runs ") + loader + ", which is not in _tmp_");
       if (runs && Find(InTmp(loader)) && checked_loaders_.insert(loader).second) {
@@ -257,8 +264,9 @@ class Checker {
       }
       const auto lines = TextLines(path, file->bytes);
       if (lines && name == kD3 && *lines < 5) {
-        Add(path, "has " + std::to_string(*lines) + " lines; the closing message replaces the first five, "
-                  "so it needs five or more");
+        Add(path, "has " + std::to_string(*lines) +
+                      " lines; the closing message replaces the first five, "
+                      "so it needs five or more");
       }
     }
   }
@@ -284,8 +292,9 @@ class Checker {
       return document.paragraphs.size();
     }
     if (bytes.find('\0') != std::string::npos) {
-      Add(path, "is neither rich text (RTF) nor plain text (it holds zero bytes, like a word processor's "
-                "own format); save it as RTF");
+      Add(path,
+          "is neither rich text (RTF) nor plain text (it holds zero bytes, like a word processor's "
+          "own format); save it as RTF");
       return std::nullopt;
     }
     return box_update::SplitLines(bytes).size();
@@ -323,7 +332,8 @@ class Checker {
     const auto listed = checksums::ListedPaths(it->second.bytes);
     const std::set<std::string> listed_set(listed.begin(), listed.end());
     for (const auto& [path, file] : tree_) {
-      if (path != kManifest && !listed_set.count(path)) Add(path, "is not listed in " + std::string(kManifest));
+      if (path != kManifest && !listed_set.count(path))
+        Add(path, "is not listed in " + std::string(kManifest));
     }
   }
 

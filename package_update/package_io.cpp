@@ -82,13 +82,15 @@ LoadedPackage FromFolder(Ports ports, const fs::path& folder) {
     // Sizes are known before reading: nothing too large is read at all.
     if (entry.size > kSizeLimits.file) {
       loaded.findings.push_back({entry.path, "has " + Mebibytes(entry.size) + ", more than the " +
-                                                 Mebibytes(kSizeLimits.file) + " a package file may have; not read"});
+                                                 Mebibytes(kSizeLimits.file) +
+                                                 " a package file may have; not read"});
       continue;
     }
     total += entry.size;
     if (total > kSizeLimits.package) {
-      loaded.findings.push_back({entry.path, "makes the package larger than the " + Mebibytes(kSizeLimits.package) +
-                                                 " a package may have; it and the files after it are not read"});
+      loaded.findings.push_back(
+          {entry.path, "makes the package larger than the " + Mebibytes(kSizeLimits.package) +
+                           " a package may have; it and the files after it are not read"});
       break;
     }
     auto bytes = ports.files.ReadBytes(folder / entry.path);
@@ -125,7 +127,8 @@ std::optional<std::string> EntryNameProblem(const std::string& name) {
 
 void WriteFolder(Ports ports, const fs::path& folder, const PackageTree& tree) {
   if (ports.folders.Exists(folder)) {
-    throw std::runtime_error("\"" + folder.string() + "\" already exists; remove it or choose another output folder");
+    throw std::runtime_error("\"" + folder.string() +
+                             "\" already exists; remove it or choose another output folder");
   }
   for (const auto& [path, file] : tree) {
     if (EntryNameProblem(path)) throw std::runtime_error("refused to write \"" + path + "\"");

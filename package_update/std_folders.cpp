@@ -18,7 +18,8 @@ bool StdFolders::IsFolder(const fs::path& path) const {
 void StdFolders::MakeFolders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) throw std::runtime_error("Cannot create the folder \"" + folder.string() + "\": " + error.message());
+  if (error)
+    throw std::runtime_error("Cannot create the folder \"" + folder.string() + "\": " + error.message());
 }
 
 void StdFolders::MarkExecutable(const fs::path& file) {
@@ -35,10 +36,14 @@ std::vector<ListedEntry> StdFolders::List(const fs::path& folder) const {
     ListedEntry entry;
     entry.path = it->path().lexically_relative(folder).generic_string();
     const auto status = it->symlink_status(error);
-    if (fs::is_symlink(status)) entry.kind = ListedEntry::Kind::Link;
-    else if (fs::is_directory(status)) entry.kind = ListedEntry::Kind::Folder;
-    else if (fs::is_regular_file(status)) entry.kind = ListedEntry::Kind::File;
-    else entry.kind = ListedEntry::Kind::Other;
+    if (fs::is_symlink(status))
+      entry.kind = ListedEntry::Kind::Link;
+    else if (fs::is_directory(status))
+      entry.kind = ListedEntry::Kind::Folder;
+    else if (fs::is_regular_file(status))
+      entry.kind = ListedEntry::Kind::File;
+    else
+      entry.kind = ListedEntry::Kind::Other;
     entry.executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
     if (entry.kind == ListedEntry::Kind::File) entry.size = it->file_size(error);
     entries.push_back(std::move(entry));

@@ -67,7 +67,8 @@ std::string ShText(const ScriptPlan& plan, const std::vector<Run>& runs) {
   w.Line("#!/bin/sh");
   w.Line("IMAGE=\"" + plan.image + "\"");
   if (plan.has_second_image && plan.second_transfer) w.Line(std::string("SECOND=\"") + kSecondImage + "\"");
-  w.Comment("Firmware version " + plan.version + " for " + Bootloader(plan.name) + ". Made by package_update.");
+  w.Comment("Firmware version " + plan.version + " for " + Bootloader(plan.name) +
+            ". Made by package_update.");
   std::string remove = "rm -f";
   for (const auto& file : StaleFiles(runs, done)) remove += " " + file;
   w.Line(remove);
@@ -92,8 +93,10 @@ std::string BatText(const ScriptPlan& plan, const std::vector<Run>& runs) {
   Writer w(true);
   w.Line("@echo off");
   w.Line("set IMAGE=\"" + plan.image + "\"");
-  if (plan.has_second_image && plan.second_transfer) w.Line(std::string("set SECOND=\"") + kSecondImage + "\"");
-  w.Comment("Firmware version " + plan.version + " for " + Bootloader(plan.name) + ". Made by package_update.");
+  if (plan.has_second_image && plan.second_transfer)
+    w.Line(std::string("set SECOND=\"") + kSecondImage + "\"");
+  w.Comment("Firmware version " + plan.version + " for " + Bootloader(plan.name) +
+            ". Made by package_update.");
   for (const auto& file : StaleFiles(runs, done)) w.Line("if exist " + file + " del /q " + file);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (i > 0) {
@@ -105,7 +108,8 @@ std::string BatText(const ScriptPlan& plan, const std::vector<Run>& runs) {
              std::to_string(kRestartPauseSeconds + 1) + " 127.0.0.1 >nul");
     }
     w.Line(loader + " %" + runs[i].image_variable + "%");
-    if (!runs[i].marker.empty()) w.Line("if exist " + done + " move /y " + done + " " + runs[i].marker + " >nul");
+    if (!runs[i].marker.empty())
+      w.Line("if exist " + done + " move /y " + done + " " + runs[i].marker + " >nul");
   }
   return w.Text();
 }

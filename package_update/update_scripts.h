@@ -12,9 +12,9 @@
 namespace package {
 
 struct ScriptPlan {
-  std::string name;          // one of kScriptNames with its version prefix
-  std::string image;         // the image's name in the package
-  std::string version;       // "0", "-1" or "-2", for the comment
+  std::string name;     // one of kScriptNames with its version prefix
+  std::string image;    // the image's name in the package
+  std::string version;  // "0", "-1" or "-2", for the comment
   bool windows = false;
   LoaderChoice loader = LoaderChoice::Flash;
   // Version 0 judges a second transfer: v_107_5_enc.bin when the package has

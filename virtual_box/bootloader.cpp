@@ -48,12 +48,11 @@ std::optional<std::size_t> CompleteSize(const Behaviour& behaviour) {
   return (size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
 }
 
-bool MatchesExpected(const std::vector<std::uint8_t>& received,
-                     const std::vector<std::uint8_t>& expected) {
+bool MatchesExpected(const std::vector<std::uint8_t>& received, const std::vector<std::uint8_t>& expected) {
   if (received.size() < expected.size()) return false;
   if (!std::equal(expected.begin(), expected.end(), received.begin())) return false;
-  return std::all_of(received.begin() + static_cast<std::ptrdiff_t>(expected.size()),
-                     received.end(), [](std::uint8_t b) { return b == 0xFF; });
+  return std::all_of(received.begin() + static_cast<std::ptrdiff_t>(expected.size()), received.end(),
+                     [](std::uint8_t b) { return b == 0xFF; });
 }
 
 Bootloader::Bootloader(const Behaviour& behaviour, std::uint32_t seed)

@@ -52,7 +52,6 @@ class Bootloader {
 // to whole blocks; nullopt when no image is expected.
 std::optional<std::size_t> CompleteSize(const Behaviour& behaviour);
 // Does `received` hold the expected image, filled with 0xFF to its own size?
-bool MatchesExpected(const std::vector<std::uint8_t>& received,
-                     const std::vector<std::uint8_t>& expected);
+bool MatchesExpected(const std::vector<std::uint8_t>& received, const std::vector<std::uint8_t>& expected);
 
 }  // namespace vbox

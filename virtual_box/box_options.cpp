@@ -46,7 +46,8 @@ bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
 
 const char* const kUsage =
     "usage: virtual_box [options]\n"
-    "  --port N             listen on 127.0.0.1:N (0: any free port; default from VIRTUAL_BOX_PORT or 47211)\n"
+    "  --port N             listen on 127.0.0.1:N (0: any free port; default from VIRTUAL_BOX_PORT or "
+    "47211)\n"
     "  --port-file FILE     write the port listened on to FILE\n"
     "  --device PID:TEXT    a device with this hex product id and product string (repeatable;\n"
     "                       default 572A:F HID Bootloader)\n"
@@ -66,8 +67,8 @@ const char* const kUsage =
     "  --exit-after-image   end once the first transfer has ended and the device left the bus\n"
     "  --run-ms N           end after N ms\n";
 
-std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args,
-                                       std::uint16_t default_port, std::string& error) {
+std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args, std::uint16_t default_port,
+                                       std::string& error) {
   BoxOptions options;
   options.port = default_port;
   Behaviour& b = options.behaviour;

@@ -24,8 +24,8 @@ struct BoxOptions {
 
 // Reads the arguments (without the program name). `default_port` stands when
 // --port is not given. On a mistake returns nullopt and says why in `error`.
-std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args,
-                                       std::uint16_t default_port, std::string& error);
+std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args, std::uint16_t default_port,
+                                       std::string& error);
 
 extern const char* const kUsage;
 

@@ -25,8 +25,7 @@ struct BoxServer::Sockets {
   std::vector<Client> clients;
 };
 
-std::unique_ptr<BoxServer> BoxServer::Listen(VirtualBox& box, std::uint16_t port,
-                                             std::string& error) {
+std::unique_ptr<BoxServer> BoxServer::Listen(VirtualBox& box, std::uint16_t port, std::string& error) {
   Listening listening = ListenOnLoopback(port);
   if (!listening.socket.Valid()) {
     error = listening.error;
@@ -85,9 +84,8 @@ bool BoxServer::ReadAndAnswer(Client& client) {
   if (!received) return false;
   client.pending.insert(client.pending.end(), chunk.begin(),
                         chunk.begin() + static_cast<std::ptrdiff_t>(*received));
-  return AnswerRequests(client.pending, [&](const std::vector<std::uint8_t>& bytes) {
-    return SendAll(client.socket, bytes);
-  });
+  return AnswerRequests(
+      client.pending, [&](const std::vector<std::uint8_t>& bytes) { return SendAll(client.socket, bytes); });
 }
 
 int BoxServer::PollTimeoutMs() {

@@ -19,8 +19,7 @@ class BoxServer {
  public:
   // Binds 127.0.0.1:port (0 picks a free port). On failure returns null and
   // says why in `error`.
-  static std::unique_ptr<BoxServer> Listen(VirtualBox& box, std::uint16_t port,
-                                           std::string& error);
+  static std::unique_ptr<BoxServer> Listen(VirtualBox& box, std::uint16_t port, std::string& error);
   ~BoxServer();  // stops the thread and closes every socket
   BoxServer(const BoxServer&) = delete;
   BoxServer& operator=(const BoxServer&) = delete;
@@ -54,8 +53,7 @@ class BoxServer {
   // send failed). The library reconnects.
   template <typename Send>
   bool AnswerRequests(std::vector<std::uint8_t>& pending, Send send);
-  std::optional<std::vector<std::uint8_t>> NextAnswer(std::vector<std::uint8_t>& pending,
-                                                      bool& out_of_step);
+  std::optional<std::vector<std::uint8_t>> NextAnswer(std::vector<std::uint8_t>& pending, bool& out_of_step);
 
   VirtualBox& box_;
   std::unique_ptr<Sockets> sockets_;

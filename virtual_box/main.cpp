@@ -49,8 +49,8 @@ bool Passed(const std::vector<vbox::TransferResult>& results, bool expecting) {
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto options = vbox::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
-                                          vbox::ConfiguredPort(), error);
+  const auto options =
+      vbox::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), vbox::ConfiguredPort(), error);
   if (!options) {
     std::cerr << "virtual_box: " << error << '\n' << vbox::kUsage;
     return 2;

@@ -67,8 +67,7 @@ enum class Readiness : std::uint8_t {
 // Waits until one of `sockets` is ready, or `timeout_ms` has passed (0 does
 // not wait), and says for each what happened. An interrupted wait reports
 // Nothing everywhere; nullopt when the wait itself failed.
-std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*>& sockets,
-                                           int timeout_ms);
+std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*>& sockets, int timeout_ms);
 
 // Takes what has arrived, up to `buffer.size()` bytes. Call it only after
 // Poll found the socket ready, so it does not block. 0 when nothing was there

@@ -41,8 +41,7 @@ Listening ListenOnLoopback(std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 16) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
     result.error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
     result.socket.Close();
     return result;
@@ -61,8 +60,7 @@ ServerSocket Accept(const ServerSocket& listener) {
   return client;
 }
 
-std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*>& sockets,
-                                           int timeout_ms) {
+std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*>& sockets, int timeout_ms) {
   std::vector<pollfd> polled;
   for (const ServerSocket* socket : sockets) polled.push_back({Fd(*socket), POLLIN, 0});
   if (poll(polled.data(), polled.size(), timeout_ms) < 0 && errno != EINTR) return std::nullopt;

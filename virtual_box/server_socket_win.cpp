@@ -18,8 +18,7 @@ bool WinsockReady() {
 SOCKET Sock(const ServerSocket& socket) { return static_cast<SOCKET>(socket.handle()); }
 
 ServerSocket Adopt(SOCKET socket) {
-  return socket == INVALID_SOCKET ? ServerSocket()
-                                  : ServerSocket(static_cast<ServerSocket::Handle>(socket));
+  return socket == INVALID_SOCKET ? ServerSocket() : ServerSocket(static_cast<ServerSocket::Handle>(socket));
 }
 
 Readiness ReadinessOf(SHORT revents) {
@@ -48,16 +47,15 @@ Listening ListenOnLoopback(std::uint16_t port) {
   const SOCKET listener = Sock(result.socket);
   // Exclusive, so that no other program can take over the port meanwhile.
   const BOOL on = TRUE;
-  setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
-             sizeof on);
+  setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener, 16) != 0) {
-    result.error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": error " +
-                   std::to_string(WSAGetLastError());
+    result.error =
+        "cannot listen on 127.0.0.1:" + std::to_string(port) + ": error " + std::to_string(WSAGetLastError());
     result.socket.Close();
     return result;
   }
@@ -71,13 +69,11 @@ ServerSocket Accept(const ServerSocket& listener) {
   ServerSocket client = Adopt(accept(Sock(listener), nullptr, nullptr));
   if (!client.Valid()) return client;
   const BOOL on = TRUE;
-  setsockopt(Sock(client), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
-             sizeof on);
+  setsockopt(Sock(client), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   return client;
 }
 
-std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*>& sockets,
-                                           int timeout_ms) {
+std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*>& sockets, int timeout_ms) {
   std::vector<WSAPOLLFD> polled;
   for (const ServerSocket* socket : sockets) polled.push_back({Sock(*socket), POLLRDNORM, 0});
   if (WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), timeout_ms) == SOCKET_ERROR) {
@@ -89,8 +85,8 @@ std::optional<std::vector<Readiness>> Poll(const std::vector<const ServerSocket*
 }
 
 std::optional<std::size_t> Receive(const ServerSocket& socket, std::span<std::uint8_t> buffer) {
-  const int n = recv(Sock(socket), reinterpret_cast<char*>(buffer.data()),
-                     static_cast<int>(buffer.size()), 0);
+  const int n =
+      recv(Sock(socket), reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
   if (n <= 0) return std::nullopt;
   return static_cast<std::size_t>(n);
 }

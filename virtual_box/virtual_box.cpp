@@ -47,8 +47,10 @@ std::optional<VirtualBox::Answer> VirtualBox::Handle(const std::vector<std::uint
   if (!body || request.size() != 1 + *body) return std::nullopt;
   const std::uint8_t* in = request.data() + 1;
   switch (static_cast<Op>(request[0])) {
-    case Op::Scan: return Answer{Scan(GetU16(in), GetU16(in + 2)), now};
-    case Op::Read: return Answer{Read(GetU32(in)), now};
+    case Op::Scan:
+      return Answer{Scan(GetU16(in), GetU16(in + 2)), now};
+    case Op::Read:
+      return Answer{Read(GetU32(in)), now};
     case Op::Write: {
       ReportBytes report;
       std::copy_n(in + 4, report.size(), report.begin());
@@ -71,8 +73,7 @@ std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid)
       found.push_back(&slot);
     }
   }
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(Op::Scan),
-                                static_cast<std::uint8_t>(found.size())};
+  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(Op::Scan), static_cast<std::uint8_t>(found.size())};
   for (const Slot* slot : found) {
     PutU32(out, slot->id);
     const std::size_t length = std::min<std::size_t>(slot->device.product.size(), 255);
@@ -95,8 +96,7 @@ std::vector<std::uint8_t> VirtualBox::Read(std::uint32_t id) {
   return out;
 }
 
-VirtualBox::Answer VirtualBox::Write(std::uint32_t id, const ReportBytes& report,
-                                     Clock::time_point now) {
+VirtualBox::Answer VirtualBox::Write(std::uint32_t id, const ReportBytes& report, Clock::time_point now) {
   Answer answer{{static_cast<std::uint8_t>(Op::Write), 0}, now};
   Slot* slot = Find(id);
   if (slot == nullptr) return answer;
@@ -104,8 +104,7 @@ VirtualBox::Answer VirtualBox::Write(std::uint32_t id, const ReportBytes& report
   if (outcome == Bootloader::Outcome::Refused) return answer;
   answer.bytes[1] = 1;
   if (behaviour_.pace_ms > 0) {
-    const auto slot_time = last_paced_ ? *last_paced_ + std::chrono::milliseconds(behaviour_.pace_ms)
-                                       : now;
+    const auto slot_time = last_paced_ ? *last_paced_ + std::chrono::milliseconds(behaviour_.pace_ms) : now;
     answer.not_before = std::max(now, slot_time);
     last_paced_ = answer.not_before;
   }
@@ -205,8 +204,7 @@ void VirtualBox::Arrive(Slot& slot) {
   slot.loader = std::make_unique<Bootloader>(behaviour_, slot.id);
   ++presence_changes_;
   if (on_presence) {
-    on_presence("arrive " + std::to_string(slot.id) + " " + Hex(slot.device.pid) + " " +
-                slot.device.product);
+    on_presence("arrive " + std::to_string(slot.id) + " " + Hex(slot.device.pid) + " " + slot.device.product);
   }
 }
 

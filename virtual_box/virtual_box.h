@@ -28,8 +28,8 @@ struct TransferResult {
   std::size_t device = 0;  // index in the box's device list
   std::uint16_t pid = 0;
   std::size_t bytes = 0;
-  bool complete = false;                // reached the expected size
-  std::optional<bool> matches;          // nullopt without an expected image
+  bool complete = false;                 // reached the expected size
+  std::optional<bool> matches;           // nullopt without an expected image
   std::chrono::microseconds duration{};  // first to last image report
 };
 

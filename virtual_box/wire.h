@@ -34,10 +34,14 @@ enum class Op : std::uint8_t {
 // unknown operation.
 inline std::optional<std::size_t> RequestBodySize(std::uint8_t op) {
   switch (static_cast<Op>(op)) {
-    case Op::Scan: return 4;
-    case Op::Read: return 4;
-    case Op::Write: return 4 + hid::kReportSize;
-    case Op::Presence: return 0;
+    case Op::Scan:
+      return 4;
+    case Op::Read:
+      return 4;
+    case Op::Write:
+      return 4 + hid::kReportSize;
+    case Op::Presence:
+      return 0;
   }
   return std::nullopt;
 }

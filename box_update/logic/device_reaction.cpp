@@ -9,9 +9,7 @@
 namespace box_update {
 namespace {
 
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // Leaves the "update under way" state however the run ends.
 class UnderWay {

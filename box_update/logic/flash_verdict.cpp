@@ -11,9 +11,7 @@
 namespace box_update {
 namespace {
 
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 constexpr const char* kFailed = "-??";
 

@@ -4,7 +4,8 @@
 
 namespace box_update {
 
-std::optional<std::string> DamagedPackage(const FileSystem& files, const std::filesystem::path& start_folder) {
+std::optional<std::string> DamagedPackage(const FileSystem& files,
+                                          const std::filesystem::path& start_folder) {
   const auto sums_file = start_folder / checksums::kSumsFile;
   const auto sums = files.ReadBytes(sums_file);
   const std::string advice = " Nothing was sent to the box. Copy or download the package again.";

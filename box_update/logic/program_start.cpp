@@ -4,8 +4,8 @@
 
 namespace box_update {
 
-std::unique_ptr<hid::BoundHidLibrary> BindHidLibraryBesideProgram(
-    const std::filesystem::path& program_folder, std::string& error) {
+std::unique_ptr<hid::BoundHidLibrary> BindHidLibraryBesideProgram(const std::filesystem::path& program_folder,
+                                                                  std::string& error) {
   if (program_folder.empty() || !program_folder.is_absolute()) {
     error = kNoProgramFolder;
     return nullptr;

@@ -16,8 +16,8 @@ inline constexpr const char* kNoProgramFolder = "cannot find the program's own f
 // so that no working directory can supply the library. An empty or relative
 // folder (the system could not tell where the program lies) is refused with
 // kNoProgramFolder. On failure returns null and `error` says why.
-std::unique_ptr<hid::BoundHidLibrary> BindHidLibraryBesideProgram(
-    const std::filesystem::path& program_folder, std::string& error);
+std::unique_ptr<hid::BoundHidLibrary> BindHidLibraryBesideProgram(const std::filesystem::path& program_folder,
+                                                                  std::string& error);
 
 // The one line the user reads when box_update cannot start.
 std::string StartRefusal(const std::string& why);

@@ -54,8 +54,7 @@ void ProgressModel::Follow(const progress::ProgressRecord& record,
   const bool new_bar = !bar_ || bar_->image != record.image || bar_->length != record.length ||
                        (bar_->complete && !record.complete);
   if (new_bar) {
-    bar_ = Bar{record.image, record.length, record.written, record.complete, now, now,
-               record.written, now};
+    bar_ = Bar{record.image, record.length, record.written, record.complete, now, now, record.written, now};
     return;
   }
   if (record.written > bar_->written) {
@@ -69,8 +68,7 @@ void ProgressModel::Follow(const progress::ProgressRecord& record,
   bar_->complete = bar_->complete || record.complete;
 }
 
-std::optional<std::chrono::seconds> ProgressModel::TimeLeft(
-    std::chrono::steady_clock::time_point now) const {
+std::optional<std::chrono::seconds> ProgressModel::TimeLeft(std::chrono::steady_clock::time_point now) const {
   if (bar_->complete || now - bar_->moved_at >= kEstimateStillFor) return std::nullopt;
   // Measured up to the last new bytes, so that a pause shorter than
   // kEstimateStillFor holds the estimate instead of raising it.

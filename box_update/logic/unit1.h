@@ -25,15 +25,15 @@
 
 #include "box_update/logic/progress_model.h"
 #include "box_update/logic/stall_watch.h"
+#include "box_update/logic/usb_monitor.h"
 #include "box_update/ports/clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
 #include "box_update/ports/registry_port.h"
-#include "box_update/util/text_lines.h"
 #include "box_update/ports/update_view.h"
-#include "box_update/logic/usb_monitor.h"
+#include "box_update/util/text_lines.h"
 #include "contracts/file_names.h"
 #include "hidaccess/hid_port.h"
 
@@ -129,7 +129,7 @@ class TForm1 final : public FormEvents {
   bool TmpDone(const std::string& file_name);
 
   // The window's state.
-  std::filesystem::path Dir_Start;  // start folder; "_tmp_" lies in it
+  std::filesystem::path Dir_Start;     // start folder; "_tmp_" lies in it
   std::unique_ptr<TUsbClass> Usb_Mon;  // null until created, or when creation failed
   std::string Bat_Armed;
   std::string Bat_Run;

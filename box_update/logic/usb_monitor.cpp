@@ -77,16 +77,16 @@ std::string TUsbClass::ReadText(RegistryKey key, const std::string& name) {
   return std::move(value.text);
 }
 
-void TUsbClass::ReadUsbNames(const std::string& DeviceName, std::string& UsbDesc,
-                             std::string& StorDesc, std::string& StorName) {
+void TUsbClass::ReadUsbNames(const std::string& DeviceName, std::string& UsbDesc, std::string& StorDesc,
+                             std::string& StorName) {
   UsbDesc.clear();
   StorDesc.clear();
   StorName.clear();
   if (DeviceName.empty()) return;
   const InterfaceIds ids = SplitInterfaceName(DeviceName);
   {
-    const auto key = registry_.OpenKeyForReading(std::string(kUsbEnumKey) + "\\" + ids.DeviceId +
-                                                 "\\" + ids.InstanceId);
+    const auto key =
+        registry_.OpenKeyForReading(std::string(kUsbEnumKey) + "\\" + ids.DeviceId + "\\" + ids.InstanceId);
     if (!key) return;
     const OpenRegistryKey open(registry_, *key);
     UsbDesc = ReadText(open.get(), "DeviceDesc");
@@ -94,8 +94,7 @@ void TUsbClass::ReadUsbNames(const std::string& DeviceName, std::string& UsbDesc
   StorageNames(ids.InstanceId, StorDesc, StorName);
 }
 
-void TUsbClass::StorageNames(const std::string& InstanceId, std::string& StorDesc,
-                             std::string& StorName) {
+void TUsbClass::StorageNames(const std::string& InstanceId, std::string& StorDesc, std::string& StorName) {
   std::vector<std::string> classes;
   {
     const auto key = registry_.OpenKeyForReading(kUsbStorEnumKey);

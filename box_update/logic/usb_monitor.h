@@ -85,5 +85,4 @@ class TUsbClass : public DeviceChangeSink {
   RegistryPort& registry_;
 };
 
-
 }  // namespace box_update

@@ -25,8 +25,7 @@ const MemoryRegistry::Key* MemoryRegistry::Find(const std::string& path) const {
 
 void MemoryRegistry::AddKey(const std::string& path) { Ensure(path); }
 
-void MemoryRegistry::SetString(const std::string& path, const std::string& name,
-                               const std::string& text) {
+void MemoryRegistry::SetString(const std::string& path, const std::string& name, const std::string& text) {
   Ensure(path).values[Folded(name)] = text;
 }
 

@@ -40,7 +40,7 @@ class MemoryRegistry final : public RegistryPort {
  private:
   struct Key {
     std::string name;
-    std::vector<std::string> children;  // folded paths, insertion order
+    std::vector<std::string> children;                         // folded paths, insertion order
     std::map<std::string, std::optional<std::string>> values;  // folded name
     bool denied = false;
   };

@@ -65,8 +65,7 @@ void StdFileSystem::SetCurrentDirectory(const fs::path& folder) {
   std::error_code error;
   fs::current_path(folder, error);
   if (error) {
-    throw std::runtime_error("Cannot enter the folder \"" + folder.string() + "\": " +
-                             error.message());
+    throw std::runtime_error("Cannot enter the folder \"" + folder.string() + "\": " + error.message());
   }
 }
 

@@ -38,12 +38,8 @@ LocalDateTime SystemLocalTimeFormat::ToLocal(std::chrono::system_clock::time_poi
           local->tm_hour,        local->tm_min,     local->tm_sec};
 }
 
-std::string SystemLocalTimeFormat::ShortDate(const LocalDateTime& time) const {
-  return Format(time, "%x");
-}
+std::string SystemLocalTimeFormat::ShortDate(const LocalDateTime& time) const { return Format(time, "%x"); }
 
-std::string SystemLocalTimeFormat::LongTime(const LocalDateTime& time) const {
-  return Format(time, "%X");
-}
+std::string SystemLocalTimeFormat::LongTime(const LocalDateTime& time) const { return Format(time, "%X"); }
 
 }  // namespace box_update

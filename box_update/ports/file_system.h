@@ -44,5 +44,4 @@ class FileSystem {
   virtual void WriteBytes(const std::filesystem::path& name, const std::string& bytes) = 0;
 };
 
-
 }  // namespace box_update

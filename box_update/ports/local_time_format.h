@@ -13,8 +13,8 @@ namespace box_update {
 
 struct LocalDateTime {
   int year = 1980;
-  int month = 1;   // 1..12
-  int day = 1;     // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -29,6 +29,5 @@ class LocalTimeFormat {
   // The locale's long time, e.g. "14:03:08".
   virtual std::string LongTime(const LocalDateTime& time) const = 0;
 };
-
 
 }  // namespace box_update

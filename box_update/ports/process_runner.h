@@ -25,10 +25,10 @@
 namespace box_update {
 
 struct ProcessRequest {
-  std::filesystem::path script;             // file name, relative to `working_folder`
-  std::filesystem::path working_folder;     // the process's working directory
-  bool wait = true;                         // block until the process has ended
-  bool minimise = true;                     // start its console window minimised
+  std::filesystem::path script;          // file name, relative to `working_folder`
+  std::filesystem::path working_folder;  // the process's working directory
+  bool wait = true;                      // block until the process has ended
+  bool minimise = true;                  // start its console window minimised
 };
 
 class ProcessRunner {

@@ -17,8 +17,7 @@ struct ProgressControlLayout {
 
 inline constexpr ProgressControlLayout kProgressBarLayout{"UpdateProgress", 264, 388, 130, 18,
                                                           "Update progress"};
-inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264, 362, 366, 22,
-                                                            nullptr};
+inline constexpr ProgressControlLayout kProgressLabelLayout{"ProgressLabel", 264, 362, 366, 22, nullptr};
 // Stop ends a running update; right of the USB label, shown while one runs.
 // Alt+S presses it, and it takes the focus while it shows.
 inline constexpr ProgressControlLayout kStopButtonLayout{"But_Stop", 475, 388, 90, 26, nullptr};

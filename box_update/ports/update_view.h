@@ -19,13 +19,13 @@ namespace box_update {
 
 // The window's controls, by their names in the window's layout.
 enum class Control {
-  Form1,       // the window itself; its caption is the title
+  Form1,  // the window itself; its caption is the title
   Lab_USB,
   Lab_4,
   Label2,
   Lab_OK_4,
-  ListBox1,    // never shown: the line buffer lives in TForm1
-  RichEdit1,   // the text area
+  ListBox1,   // never shown: the line buffer lives in TForm1
+  RichEdit1,  // the text area
   But_D,
   ChBox_1,
   ChBox_B,

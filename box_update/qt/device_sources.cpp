@@ -43,13 +43,9 @@ constexpr std::uintmax_t kMaxReadPerPoll = 64 * 1024;
 
 }  // namespace
 
-void Announcer::Arrival(const UsbDevice& device) {
-  Post(true, usb_names::Register(registry_, device));
-}
+void Announcer::Arrival(const UsbDevice& device) { Post(true, usb_names::Register(registry_, device)); }
 
-void Announcer::Removal(const UsbDevice& device) {
-  Post(false, usb_names::Register(registry_, device));
-}
+void Announcer::Removal(const UsbDevice& device) { Post(false, usb_names::Register(registry_, device)); }
 
 void Announcer::Post(bool arrival, const std::string& name) {
   if (monitor_ == nullptr) return;
@@ -92,8 +88,7 @@ bool UdevSource::Start(DeviceChangeSink& monitor) {
       if (device) Remember(device.get());
     }
   }
-  notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_),
-                                                QSocketNotifier::Read);
+  notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { ReadEvents(); });
   return true;
 }
@@ -112,8 +107,8 @@ UsbDevice UdevSource::Describe(udev_device* device) const {
   usb.interfaces = usb_names::ParseInterfaceList(Property(device, "ID_USB_INTERFACES"));
   if (usb.interfaces.empty()) {
     if (const char* syspath = udev_device_get_syspath(device)) {
-      usb.interfaces = usb_names::InterfacesFromDescriptors(
-          ReadSmallFile(std::filesystem::path(syspath) / "descriptors"));
+      usb.interfaces =
+          usb_names::InterfacesFromDescriptors(ReadSmallFile(std::filesystem::path(syspath) / "descriptors"));
     }
   }
   usb.instance = Property(device, "ID_SERIAL_SHORT");

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "box_update/portable/memory_registry.h"
-#include "box_update/usb_names/usb_description.h"
 #include "box_update/ports/device_change_source.h"
 #include "box_update/ports/device_notification.h"
+#include "box_update/usb_names/usb_description.h"
 
 struct udev;
 struct udev_monitor;
@@ -91,12 +91,11 @@ class VirtualBoxSource final : public QObject {
   void Poll();
 
  private:
-
   Announcer announcer_;
   std::filesystem::path file_;
   std::uintmax_t offset_ = 0;
-  std::string partial_;                            // a line not yet ended
-  std::vector<usb_names::BoxEvent> waiting_;   // read at the last poll
+  std::string partial_;                       // a line not yet ended
+  std::vector<usb_names::BoxEvent> waiting_;  // read at the last poll
   QTimer timer_;
 };
 

@@ -5,18 +5,18 @@
 #include <clocale>
 #include <iostream>
 
+#include "box_update/logic/program_start.h"
+#include "box_update/logic/unit1.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/portable/std_file_system.h"
+#include "box_update/portable/system_local_time_format.h"
+#include "box_update/portable/system_steady_clock.h"
 #include "box_update/ports/file_system.h"
 #include "box_update/ports/local_time_format.h"
-#include "box_update/portable/memory_registry.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
-#include "box_update/logic/program_start.h"
-#include "box_update/logic/unit1.h"
 #include "platform/program_folder.h"
-#include "box_update/portable/std_file_system.h"
-#include "box_update/portable/system_steady_clock.h"
-#include "box_update/portable/system_local_time_format.h"
 
 namespace box_update::qt {
 
@@ -38,8 +38,7 @@ int RunBoxUpdate(QApplication& app) {
   LinuxDeviceSources device_sources(registry);
   UpdateWindow window;
   SystemSteadyClock clock;
-  TForm1 form(
-      FormPorts{window, files, runner, *hid, registry, device_sources, time_format, clock});
+  TForm1 form(FormPorts{window, files, runner, *hid, registry, device_sources, time_format, clock});
   window.Bind(form);
   form.FormCreate();
   window.show();

@@ -52,8 +52,8 @@ void UpdateWindow::BuildProgressControls() {
   stall_notice_->setObjectName(QString::fromLatin1(kStallNoticeLayout.name));
   stall_notice_->setGeometry(Geometry(kStallNoticeLayout));
   QPalette emphasis = stall_notice_->palette();
-  emphasis.setColor(QPalette::WindowText, QColor(kStallNoticeColour.red, kStallNoticeColour.green,
-                                                 kStallNoticeColour.blue));
+  emphasis.setColor(QPalette::WindowText,
+                    QColor(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue));
   stall_notice_->setPalette(emphasis);
   stall_notice_->setVisible(false);
 

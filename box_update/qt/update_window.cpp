@@ -42,14 +42,22 @@ QFont WindowFont(int pixels) {
 
 QWidget* MakeControl(ControlKind kind, QWidget* parent) {
   switch (kind) {
-    case ControlKind::Label: return new QLabel(parent);
-    case ControlKind::ListBox: return new QListWidget(parent);
-    case ControlKind::RichEdit: return new QTextEdit(parent);
-    case ControlKind::Button: return new QPushButton(parent);
-    case ControlKind::CheckBox: return new QCheckBox(parent);
-    case ControlKind::GroupBox: return new QGroupBox(parent);
-    case ControlKind::RadioButton: return new QRadioButton(parent);
-    case ControlKind::Form: break;
+    case ControlKind::Label:
+      return new QLabel(parent);
+    case ControlKind::ListBox:
+      return new QListWidget(parent);
+    case ControlKind::RichEdit:
+      return new QTextEdit(parent);
+    case ControlKind::Button:
+      return new QPushButton(parent);
+    case ControlKind::CheckBox:
+      return new QCheckBox(parent);
+    case ControlKind::GroupBox:
+      return new QGroupBox(parent);
+    case ControlKind::RadioButton:
+      return new QRadioButton(parent);
+    case ControlKind::Form:
+      break;
   }
   return nullptr;
 }
@@ -80,8 +88,8 @@ UpdateWindow::UpdateWindow() : QWidget(nullptr, Qt::Window) {
     return true;
   }();
   (void)kAnnouncedAsWindow;
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   BuildControls();
   ConnectEvents();
 }
@@ -121,10 +129,9 @@ void UpdateWindow::BuildControls() {
 
 void UpdateWindow::ConnectEvents() {
   const auto on_click = [this](Control control, void (FormEvents::*handler)()) {
-    connect(static_cast<QAbstractButton*>(Widget(control)), &QAbstractButton::clicked, this,
-            [this, handler] {
-              if (form_ != nullptr) (form_->*handler)();
-            });
+    connect(static_cast<QAbstractButton*>(Widget(control)), &QAbstractButton::clicked, this, [this, handler] {
+      if (form_ != nullptr) (form_->*handler)();
+    });
   };
   on_click(Control::But_D, &FormEvents::But_DClick);
   on_click(Control::ChBox_1, &FormEvents::ChBox_1Click);
@@ -242,8 +249,7 @@ void UpdateWindow::ShowStallNotice(const std::string& text) {
 
 bool UpdateWindow::Confirm(const std::string& question) {
   return QMessageBox::question(this, QString::fromLatin1(kBoxCaption), FromEightBit(question),
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void UpdateWindow::CloseWindow() {

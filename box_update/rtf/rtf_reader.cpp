@@ -61,17 +61,50 @@ bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) 
 }
 
 // Groups whose content is never shown, when their first word names them.
-constexpr std::array<std::string_view, 40> kHiddenDestinations = {
-    "fonttbl", "filetbl", "stylesheet", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-    "info", "pict", "object", "objdata", "header", "headerl", "headerr", "headerf", "footer",
-    "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata", "colorschememapping",
-    "latentstyles", "datastore", "xmlnsdecl", "generator", "shp", "shpinst", "nonshppict",
-    "private", "xe", "tc", "template", "annotation", "atnid", "atnauthor", "bkmkstart",
-    "bkmkend", "pn"};
+constexpr std::array<std::string_view, 40> kHiddenDestinations = {"fonttbl",
+                                                                  "filetbl",
+                                                                  "stylesheet",
+                                                                  "listtable",
+                                                                  "listoverridetable",
+                                                                  "revtbl",
+                                                                  "rsidtbl",
+                                                                  "info",
+                                                                  "pict",
+                                                                  "object",
+                                                                  "objdata",
+                                                                  "header",
+                                                                  "headerl",
+                                                                  "headerr",
+                                                                  "headerf",
+                                                                  "footer",
+                                                                  "footerl",
+                                                                  "footerr",
+                                                                  "footerf",
+                                                                  "footnote",
+                                                                  "fldinst",
+                                                                  "themedata",
+                                                                  "colorschememapping",
+                                                                  "latentstyles",
+                                                                  "datastore",
+                                                                  "xmlnsdecl",
+                                                                  "generator",
+                                                                  "shp",
+                                                                  "shpinst",
+                                                                  "nonshppict",
+                                                                  "private",
+                                                                  "xe",
+                                                                  "tc",
+                                                                  "template",
+                                                                  "annotation",
+                                                                  "atnid",
+                                                                  "atnauthor",
+                                                                  "bkmkstart",
+                                                                  "bkmkend",
+                                                                  "pn"};
 
 // Underline styles other than plain \ul; each switches underlining on.
 constexpr std::array<std::string_view, 16> kUnderlineStyles = {
-    "uld",  "uldash",  "uldashd",   "uldashdd",   "uldb",      "ulhwave",    "ulldash", "ulth",
+    "uld",   "uldash",   "uldashd",   "uldashdd",   "uldb",      "ulhwave",    "ulldash", "ulth",
     "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",     "ulwave"};
 
 struct Special {
@@ -285,8 +318,8 @@ class Reader {
     } else if (word == "ulnone") {
       format.underline = false;
     } else if (word == "fs") {
-      format.half_points = has_parameter && parameter > 0 ? std::min(parameter, kMaxHalfPoints)
-                                                          : kDefaultHalfPoints;
+      format.half_points =
+          has_parameter && parameter > 0 ? std::min(parameter, kMaxHalfPoints) : kDefaultHalfPoints;
     } else if (word == "cf") {
       format.colour = ColourAt(has_parameter ? parameter : 0);
     } else if (word == "plain") {

@@ -29,8 +29,8 @@ struct CharFormat {
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  int half_points = 0;            // font size in half points; 0: the viewer's default
-  std::optional<Colour> colour;   // none: the viewer's default
+  int half_points = 0;           // font size in half points; 0: the viewer's default
+  std::optional<Colour> colour;  // none: the viewer's default
   bool operator==(const CharFormat&) const = default;
 };
 

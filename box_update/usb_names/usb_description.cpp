@@ -95,9 +95,8 @@ std::string DeviceDescription(const UsbDevice& device) {
   if (HasInterface(device, kClassHid)) parts.emplace_back("@input.inf,%hid.devicedesc%;USB Input Device");
   if (device.device_class == kClassCdc || HasInterface(device, kClassCdc) ||
       HasInterface(device, kClassCdcData)) {
-    parts.emplace_back(device.vendor == kVendorSt
-                           ? "@usbser.inf,%usbserial.devicedesc%;STM Serial Port"
-                           : "@usbser.inf,%usbserial.devicedesc%;USB Serial Device");
+    parts.emplace_back(device.vendor == kVendorSt ? "@usbser.inf,%usbserial.devicedesc%;STM Serial Port"
+                                                  : "@usbser.inf,%usbserial.devicedesc%;USB Serial Device");
   }
   for (const SerialChip& chip : kSerialChips) {
     if (chip.vendor == device.vendor) {
@@ -123,15 +122,15 @@ std::string InterfaceName(const UsbDevice& device) {
                       c == '&' || c == '-' || c == '.' || c == '_';
     if (!keep) c = '_';
   }
-  return "\\\\?\\USB#VID_" + Hex4(device.vendor) + "&PID_" + Hex4(device.product) + "#" +
-         instance + "#" + kUsbDeviceClassGuid;
+  return "\\\\?\\USB#VID_" + Hex4(device.vendor) + "&PID_" + Hex4(device.product) + "#" + instance + "#" +
+         kUsbDeviceClassGuid;
 }
 
 std::string Register(MemoryRegistry& registry, const UsbDevice& device) {
   const std::string name = InterfaceName(device);
   const InterfaceIds ids = SplitInterfaceName(name);
-  registry.SetString(std::string(kUsbEnumKey) + "\\" + ids.DeviceId + "\\" + ids.InstanceId,
-                     "DeviceDesc", DeviceDescription(device));
+  registry.SetString(std::string(kUsbEnumKey) + "\\" + ids.DeviceId + "\\" + ids.InstanceId, "DeviceDesc",
+                     DeviceDescription(device));
   return name;
 }
 
@@ -154,8 +153,7 @@ std::optional<BoxEvent> ParseBoxEvent(std::string_view line) {
   const std::string_view id = word();
   const std::string_view pid = word();
   const auto [id_end, id_error] = std::from_chars(id.data(), id.data() + id.size(), event.id);
-  if (id.empty() || id_error != std::errc() || id_end != id.data() + id.size() ||
-      !ParseHex(pid, event.pid)) {
+  if (id.empty() || id_error != std::errc() || id_end != id.data() + id.size() || !ParseHex(pid, event.pid)) {
     return std::nullopt;
   }
   return event;

@@ -99,9 +99,7 @@ bool Match(std::string_view name, const std::vector<Element>& mask) {
 
 }  // namespace
 
-bool MatchesMask(std::string_view name, std::string_view mask) {
-  return Match(name, Compile(mask, true));
-}
+bool MatchesMask(std::string_view name, std::string_view mask) { return Match(name, Compile(mask, true)); }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return Match(name, Compile(pattern, false));

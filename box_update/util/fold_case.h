@@ -8,9 +8,7 @@
 
 namespace box_update {
 
-inline char Folded(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+inline char Folded(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 inline std::string Folded(std::string text) {
   for (char& c : text) c = Folded(c);

@@ -39,26 +39,23 @@ void WindowsDeviceSource::Attach(DeviceChangeSink& monitor) {
   if (window_ != nullptr) return;
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!RegisterWindowClass(instance)) return;
-  window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                            nullptr, instance, nullptr);
+  window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            instance, nullptr);
   if (window_ == nullptr) return;
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
   const auto filter = UsbInterfaceFilter();
   // The handle is not kept: the registration lasts as long as the window.
-  RegisterDeviceNotificationA(window_, const_cast<std::uint8_t*>(filter.data()),
-                              DEVICE_NOTIFY_WINDOW_HANDLE);
+  RegisterDeviceNotificationA(window_, const_cast<std::uint8_t*>(filter.data()), DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
-LRESULT CALLBACK WindowsDeviceSource::WndProc(HWND window, UINT message, WPARAM wparam,
-                                              LPARAM lparam) {
+LRESULT CALLBACK WindowsDeviceSource::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<WindowsDeviceSource*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (message == WM_DEVICECHANGE && self != nullptr && self->monitor_ != nullptr) {
     // Nothing may unwind through the system's frames; the window's handlers
     // show their own errors, so what arrives here is dropped.
     try {
-      self->monitor_->DoDeviceChange(static_cast<std::uint32_t>(wparam),
-                                     NotificationRecord(lparam));
+      self->monitor_->DoDeviceChange(static_cast<std::uint32_t>(wparam), NotificationRecord(lparam));
     } catch (...) {
     }
     return 0;

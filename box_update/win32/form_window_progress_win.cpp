@@ -21,11 +21,10 @@ constexpr int kProgressLabelId = 91;
 constexpr int kStallNoticeId = 93;
 constexpr UINT kMarqueeStepMs = 30;
 
-HWND CreateChild(HWND parent, const char* window_class, DWORD style,
-                 const ProgressControlLayout& layout, int id) {
-  return CreateWindowExA(0, window_class, "", WS_CHILD | style, layout.left, layout.top,
-                         layout.width, layout.height, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+HWND CreateChild(HWND parent, const char* window_class, DWORD style, const ProgressControlLayout& layout,
+                 int id) {
+  return CreateWindowExA(0, window_class, "", WS_CHILD | style, layout.left, layout.top, layout.width,
+                         layout.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          GetModuleHandleA(nullptr), nullptr);
 }
 
@@ -44,14 +43,11 @@ void FormWindow::CreateProgressControls() {
   // The bar takes the hidden DONE button's place. Its name comes from the
   // label before it; its own text says the same to readers of the window text.
   NameLabel(kProgressBarLayout.accessible_label, kProgressBarLayout.left, kProgressBarLayout.top);
-  progress_bar_ = CreateChild(window_, PROGRESS_CLASSA, PBS_SMOOTH, kProgressBarLayout,
-                              kProgressBarId);
+  progress_bar_ = CreateChild(window_, PROGRESS_CLASSA, PBS_SMOOTH, kProgressBarLayout, kProgressBarId);
   progress_label_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                                 kProgressLabelLayout, kProgressLabelId);
-  stop_button_ = CreateChild(window_, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout,
-                             kStopButtonId);
-  stall_notice_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout,
-                              kStallNoticeId);
+  stop_button_ = CreateChild(window_, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout, kStopButtonId);
+  stall_notice_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout, kStallNoticeId);
   if (progress_bar_ == nullptr || progress_label_ == nullptr || stop_button_ == nullptr ||
       stall_notice_ == nullptr) {
     throw std::runtime_error("The update's progress bar cannot be created");

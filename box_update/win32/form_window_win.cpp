@@ -20,8 +20,6 @@ constexpr int kFirstControlId = 100;
 
 int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
 
-
-
 bool IsCheckable(Control c) {
   const ControlKind kind = LayoutOf(c).kind;
   return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
@@ -32,9 +30,9 @@ HFONT DesignedFont(int pixels) {
   const HDC screen = GetDC(nullptr);
   const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return CreateFontA(-MulDiv(pixels, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+  return CreateFontA(-MulDiv(pixels, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                     "MS Sans Serif");
 }
 
 // The RichEdit of MSFTEDIT.DLL where the system has it, else RichEdit 2.0.
@@ -97,9 +95,8 @@ FormWindow::FormWindow() {
 
   const ControlLayout& form = kFormLayout[0];
   window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kWindowClass, form.caption,
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                            form.left, form.top, form.width, form.height, nullptr, nullptr,
-                            instance, this);
+                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, form.left, form.top,
+                            form.width, form.height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("The window cannot be created");
   window_font_ = DesignedFont(form.font_px);
   label_font_ = DesignedFont(19);
@@ -140,8 +137,8 @@ void FormWindow::CreateControls() {
     }
     if (layout.kind == ControlKind::RichEdit) {
       style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
-      handle = CreateWindowExW(0, rich_edit_class, Widen(layout.caption).c_str(), style, left,
-                               top, layout.width, layout.height, window_, menu, instance, nullptr);
+      handle = CreateWindowExW(0, rich_edit_class, Widen(layout.caption).c_str(), style, left, top,
+                               layout.width, layout.height, window_, menu, instance, nullptr);
     } else {
       switch (layout.kind) {
         case ControlKind::Label:
@@ -171,8 +168,8 @@ void FormWindow::CreateControls() {
         case ControlKind::RichEdit:
           break;
       }
-      handle = CreateWindowExA(ex_style, window_class, caption, style, left, top,
-                               layout.width, layout.height, window_, menu, instance, nullptr);
+      handle = CreateWindowExA(ex_style, window_class, caption, style, left, top, layout.width, layout.height,
+                               window_, menu, instance, nullptr);
     }
     if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
     controls_[c] = handle;
@@ -193,8 +190,8 @@ void FormWindow::CreateControls() {
 // system names such a control (an edit, a list, a progress bar) after the
 // static text that comes before it in tab order.
 void FormWindow::NameLabel(const char* name, int left, int top) {
-  if (CreateWindowExA(0, "STATIC", name, WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top,
-                      0, 0, window_, nullptr, GetModuleHandleA(nullptr), nullptr) == nullptr) {
+  if (CreateWindowExA(0, "STATIC", name, WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top, 0, 0, window_, nullptr,
+                      GetModuleHandleA(nullptr), nullptr) == nullptr) {
     throw std::runtime_error("A label of the window cannot be created");
   }
 }
@@ -321,8 +318,7 @@ void FormWindow::SetVisible(Control control, bool visible) {
 
 bool FormWindow::IsChecked(Control control) const {
   const HWND handle = ControlHandle(control);
-  return IsCheckable(control) && handle != nullptr &&
-         SendMessageA(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return IsCheckable(control) && handle != nullptr && SendMessageA(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void FormWindow::SetFocus(Control control) {
@@ -350,8 +346,7 @@ void FormWindow::ApplyFontSize(WPARAM which) {
   format.cbSize = sizeof format;
   format.dwMask = CFM_SIZE;
   format.yHeight = font_points_ * 20;  // twips
-  SendMessageW(controls_.at(Control::RichEdit1), EM_SETCHARFORMAT, which,
-               reinterpret_cast<LPARAM>(&format));
+  SendMessageW(controls_.at(Control::RichEdit1), EM_SETCHARFORMAT, which, reinterpret_cast<LPARAM>(&format));
 }
 
 std::wstring FormWindow::TextAreaText() const {
@@ -421,8 +416,7 @@ void FormWindow::PlainAppended(LONG first, LONG last) {
 void FormWindow::ShowTextAreaEnd() {
   const HWND text_area = controls_.at(Control::RichEdit1);
   const std::wstring text = TextAreaText();
-  const auto last = static_cast<LONG>(!text.empty() && text.back() == L'\r' ? text.size() - 1
-                                                                             : text.size());
+  const auto last = static_cast<LONG>(!text.empty() && text.back() == L'\r' ? text.size() - 1 : text.size());
   SendMessageW(text_area, WM_VSCROLL, SB_TOP, 0);
   CHARRANGE end{last, last};
   SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
@@ -454,8 +448,7 @@ void FormWindow::LayOutTextArea() {
   if (!text_area_docked_) return;
   RECT client{};
   GetClientRect(window_, &client);
-  MoveWindow(controls_.at(Control::RichEdit1), 0, 0, client.right - client.left, text_area_height_,
-             TRUE);
+  MoveWindow(controls_.at(Control::RichEdit1), 0, 0, client.right - client.left, text_area_height_, TRUE);
 }
 
 void FormWindow::ShowMessage(const std::string& text) {

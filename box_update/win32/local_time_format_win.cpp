@@ -27,16 +27,16 @@ LocalDateTime WindowsLocalTimeFormat::ToLocal(std::chrono::system_clock::time_po
 std::string WindowsLocalTimeFormat::ShortDate(const LocalDateTime& time) const {
   const SYSTEMTIME system = ToSystemTime(time);
   std::array<char, 128> text{};
-  const int length = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &system, nullptr,
-                                    text.data(), static_cast<int>(text.size()));
+  const int length = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &system, nullptr, text.data(),
+                                    static_cast<int>(text.size()));
   return length > 0 ? std::string(text.data()) : clock_.ShortDate(time);
 }
 
 std::string WindowsLocalTimeFormat::LongTime(const LocalDateTime& time) const {
   const SYSTEMTIME system = ToSystemTime(time);
   std::array<char, 128> text{};
-  const int length = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &system, nullptr, text.data(),
-                                    static_cast<int>(text.size()));
+  const int length =
+      GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &system, nullptr, text.data(), static_cast<int>(text.size()));
   return length > 0 ? std::string(text.data()) : clock_.LongTime(time);
 }
 

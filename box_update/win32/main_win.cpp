@@ -31,16 +31,14 @@ void Refuse(const std::string& why) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
-                   int /*show*/) {
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/, int /*show*/) {
   std::string error;
   const auto library = box_update::BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
   if (!library) {
     Refuse(error);
     return 1;
   }
-  const INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX),
-                                    ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  const INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
   try {
     box_update::win32::FormWindow window;
@@ -50,8 +48,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     box_update::win32::WindowsDeviceSource device_source;
     box_update::win32::WindowsLocalTimeFormat time_format;
     box_update::SystemSteadyClock clock;
-    box_update::TForm1 form(
-        {window, files, runner, *library, registry, device_source, time_format, clock});
+    box_update::TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
     window.Bind(form);
     form.FormCreate();
     return window.ShowAndRun();

@@ -42,8 +42,7 @@ void WaitDispatching(HANDLE process) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
-    const DWORD woke =
-        MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
   }
   if (quit) PostQuitMessage(exit_code);

@@ -43,8 +43,8 @@ StringValue WindowsRegistry::ReadString(RegistryKey key, const std::string& name
   do {
     bytes.resize(size + 1);
     size = static_cast<DWORD>(bytes.size());
-    status = RegQueryValueExA(handle, name.c_str(), nullptr, &type,
-                              reinterpret_cast<BYTE*>(bytes.data()), &size);
+    status =
+        RegQueryValueExA(handle, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
   } while (status == ERROR_MORE_DATA);
   if (status != ERROR_SUCCESS) return {};
   if (type != REG_SZ && type != REG_EXPAND_SZ) return {ValueRead::WrongType, {}};
@@ -61,8 +61,7 @@ std::vector<std::string> WindowsRegistry::ListSubKeys(RegistryKey key) {
   for (DWORD index = 0;; ++index) {
     char name[kMaxKeyName];
     DWORD length = kMaxKeyName;
-    const LSTATUS status =
-        RegEnumKeyExA(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status = RegEnumKeyExA(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) break;
     names.emplace_back(name, length);
   }

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
+#include "loader_common/loader_state.h"
 #include "tests/fakes/fuzz_hid.h"
 #include "tests/fakes/work_folder.h"
-#include "loader_common/loader_state.h"
 
 namespace fuzz {
 
@@ -58,8 +58,7 @@ void FeedReplies(const std::uint8_t* data, std::size_t size, Pass pass) {
     loader.ReadReply();
     pass(loader, session);
     if (session.image.Loaded()) {
-      Check(session.image.position() < session.image.length() + 1024,
-            "image position beyond the last block");
+      Check(session.image.position() < session.image.length() + 1024, "image position beyond the last block");
     }
     if (session.state == loader::LoaderState::Done) {
       Check(session.image.Complete(), "done before the image was complete");

@@ -17,8 +17,7 @@ bool HidControl::Offers(const std::string& path, std::uint16_t vid, std::uint16_
   return ids && ids->vid == vid && ids->pid == pid;
 }
 
-void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_t vid,
-                      std::uint16_t pid) {
+void HidControl::Scan(HidControlRecord* table, std::uint8_t* count, std::uint16_t vid, std::uint16_t pid) {
   if (count == nullptr) return;
   *count = 0;
   if (table == nullptr) return;

@@ -20,9 +20,7 @@ struct RecordRules {
   bool (*opens)(std::string_view path);
 };
 
-inline constexpr RecordRules kWindowsRecords = {{'W', 'I', 'N', 'H', 'I', 'D', '0', '1'},
-                                                &IsWindowsHidPath};
-inline constexpr RecordRules kHidrawRecords = {{'H', 'I', 'D', 'R', 'A', 'W', '0', '1'},
-                                               &IsHidrawPath};
+inline constexpr RecordRules kWindowsRecords = {{'W', 'I', 'N', 'H', 'I', 'D', '0', '1'}, &IsWindowsHidPath};
+inline constexpr RecordRules kHidrawRecords = {{'H', 'I', 'D', 'R', 'A', 'W', '0', '1'}, &IsHidrawPath};
 
 }  // namespace hidcontrol

@@ -12,9 +12,7 @@ std::optional<std::vector<std::uint8_t>> FrameOutputReport(ConstReportSpan repor
   return framed;
 }
 
-std::size_t InputBufferSize(const ReportLengths& lengths) {
-  return std::max(lengths.input, kFramedBytes);
-}
+std::size_t InputBufferSize(const ReportLengths& lengths) { return std::max(lengths.input, kFramedBytes); }
 
 bool UnframeInputReport(std::span<const std::uint8_t> framed, std::size_t got, ReportSpan report) {
   got = std::min(got, framed.size());

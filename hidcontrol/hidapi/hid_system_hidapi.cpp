@@ -46,8 +46,8 @@ class HidapiChannel final : public DeviceChannel {
   // number: it is put back, so that the report reaches the core framed.
   IoResult Read(std::span<std::uint8_t> out, unsigned wait_ms, std::size_t& got) override {
     if (out.size() < 2) return IoResult::kFailed;
-    const int read = hid_read_timeout(device_.get(), out.data() + 1, out.size() - 1,
-                                      static_cast<int>(wait_ms));
+    const int read =
+        hid_read_timeout(device_.get(), out.data() + 1, out.size() - 1, static_cast<int>(wait_ms));
     if (read < 0) return IoResult::kFailed;
     if (read == 0) return IoResult::kNothing;
     out[0] = 0;
@@ -72,8 +72,8 @@ class HidapiSystem final : public HidSystem {
       if (info->path == nullptr) continue;
       paths.emplace_back(info->path);
       present.insert(paths.back());
-      listed_.try_emplace(paths.back(), Listed{{info->vendor_id, info->product_id},
-                                               hid::NarrowTo8Bit(info->product_string)});
+      listed_.try_emplace(
+          paths.back(), Listed{{info->vendor_id, info->product_id}, hid::NarrowTo8Bit(info->product_string)});
     }
     // A node that went (the box was unplugged) starts afresh when it comes back.
     std::erase_if(denied_since_, [&](const auto& node) { return !present.contains(node.first); });

@@ -4,8 +4,7 @@
 
 namespace hidcontrol::loopback {
 
-bool BoxLink::Exchange(const std::vector<std::uint8_t>& request, std::uint8_t* answer,
-                       std::size_t size) {
+bool BoxLink::Exchange(const std::vector<std::uint8_t>& request, std::uint8_t* answer, std::size_t size) {
   const std::uint16_t port = vbox::ConfiguredPort();
   if (client_ && port != port_) Drop();
   if (!client_) {

@@ -30,9 +30,7 @@ struct CloseFile {
 };
 using Handle = std::unique_ptr<void, CloseFile>;
 
-Handle Own(HANDLE handle) {
-  return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
+Handle Own(HANDLE handle) { return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
 
 struct DestroyInfoList {
   void operator()(HDEVINFO list) const { SetupDiDestroyDeviceInfoList(list); }
@@ -67,8 +65,8 @@ std::wstring FromUtf8(const std::string& text) {
 Handle OpenPath(const std::string& path, DWORD access, DWORD flags) {
   const std::wstring wide = FromUtf8(path);
   if (wide.empty()) return nullptr;
-  return Own(CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, flags, nullptr));
+  return Own(CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         flags, nullptr));
 }
 
 class Transfer {
@@ -112,8 +110,7 @@ class WindowsChannel final : public DeviceChannel {
     output_.assign(framed.begin(), framed.end());
     DWORD sent = 0;
     const IoResult result = writing_.Run(file_.get(), wait_ms, sent, [this](OVERLAPPED* overlapped) {
-      return WriteFile(file_.get(), output_.data(), static_cast<DWORD>(output_.size()), nullptr,
-                       overlapped);
+      return WriteFile(file_.get(), output_.data(), static_cast<DWORD>(output_.size()), nullptr, overlapped);
     });
     if (result == IoResult::kDone && sent != output_.size()) return IoResult::kFailed;
     return result;
@@ -125,8 +122,7 @@ class WindowsChannel final : public DeviceChannel {
     input_.assign(std::max(lengths_.input, out.size()), 0);
     DWORD read = 0;
     const IoResult result = reading_.Run(file_.get(), wait_ms, read, [this](OVERLAPPED* overlapped) {
-      return ReadFile(file_.get(), input_.data(), static_cast<DWORD>(input_.size()), nullptr,
-                      overlapped);
+      return ReadFile(file_.get(), input_.data(), static_cast<DWORD>(input_.size()), nullptr, overlapped);
     });
     if (result != IoResult::kDone) return result;
     got = std::min<std::size_t>({read, input_.size(), out.size()});
@@ -158,14 +154,12 @@ class WindowsHidSystem final : public HidSystem {
     std::vector<std::string> paths;
     GUID hid_class;
     HidD_GetHidGuid(&hid_class);
-    HDEVINFO raw = SetupDiGetClassDevsW(&hid_class, nullptr, nullptr,
-                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    HDEVINFO raw = SetupDiGetClassDevsW(&hid_class, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (raw == INVALID_HANDLE_VALUE) return paths;
     InfoList list(raw);
     SP_DEVICE_INTERFACE_DATA entry{};
     entry.cbSize = sizeof entry;
-    for (DWORD index = 0; SetupDiEnumDeviceInterfaces(raw, nullptr, &hid_class, index, &entry);
-         ++index) {
+    for (DWORD index = 0; SetupDiEnumDeviceInterfaces(raw, nullptr, &hid_class, index, &entry); ++index) {
       std::string path = PathOf(raw, entry);
       if (!path.empty()) paths.push_back(std::move(path));
     }

@@ -48,7 +48,7 @@ TEST(DeviceReaction, ScriptFollowsProductStringAndVersion) {
       {{"F HID-2"}, Control::RadBut_V_2, "2_load_2-2_tmp.bat"},
       {{"KAVORIN #1"}, Control::RadBut_V_1, "1_load_3_tmp.bat"},
       {{}, Control::RadBut_V_1, "1_load_2_tmp.bat"},
-      {{"f hid-2"}, Control::RadBut_V_0, "_load_2_tmp.bat"},        // exact case only
+      {{"f hid-2"}, Control::RadBut_V_0, "_load_2_tmp.bat"},             // exact case only
       {{"F HID-2", "F HID-2"}, Control::RadBut_V_0, "_load_2_tmp.bat"},  // not exactly one
   };
   for (const auto& c : cases) {

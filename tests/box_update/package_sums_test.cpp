@@ -23,7 +23,8 @@ struct Package {
   };
   std::string Sums() const {
     std::string sums;
-    for (const auto& [name, bytes] : files) sums += checksums::SumsLine(checksums::Sha256Hex(bytes), "_tmp_/" + name);
+    for (const auto& [name, bytes] : files)
+      sums += checksums::SumsLine(checksums::Sha256Hex(bytes), "_tmp_/" + name);
     return sums;
   }
   void LayOut(const std::string& sums) {
@@ -42,32 +43,40 @@ TEST(PackageSums, ADamagedPackageIsRefusedBeforeTheScriptRuns) {
   struct Case {
     const char* what;
     std::function<std::string(Package&)> change;  // lays out the package, gives SHA256SUMS
-    const char* refusal;                            // empty: the script runs
+    const char* refusal;                          // empty: the script runs
   };
   const Case cases[] = {
       {"every listed file matches", [](Package& p) { return p.Sums(); }, ""},
       {"no SHA256SUMS: as before", [](Package&) { return std::string(); }, ""},
-      {"an unlisted file beside the listed ones", [](Package& p) {
+      {"an unlisted file beside the listed ones",
+       [](Package& p) {
          const auto sums = p.Sums();
          p.files["notes.txt"] = "x";
          return sums;
-       }, ""},
-      {"the image cut short on the way", [](Package& p) {
+       },
+       ""},
+      {"the image cut short on the way",
+       [](Package& p) {
          const auto sums = p.Sums();
          p.files["fw.v108.bin"].resize(1024);
          return sums;
-       }, "\"_tmp_/fw.v108.bin\" does not match its SHA-256 sum in SHA256SUMS"},
-      {"the image missing from a half-copied folder", [](Package& p) {
+       },
+       "\"_tmp_/fw.v108.bin\" does not match its SHA-256 sum in SHA256SUMS"},
+      {"the image missing from a half-copied folder",
+       [](Package& p) {
          const auto sums = p.Sums();
          p.files.erase("fw.v108.bin");
          return sums;
-       }, "\"_tmp_/fw.v108.bin\" is listed in SHA256SUMS but missing"},
-      {"the first bad file is named", [](Package& p) {
+       },
+       "\"_tmp_/fw.v108.bin\" is listed in SHA256SUMS but missing"},
+      {"the first bad file is named",
+       [](Package& p) {
          const auto sums = p.Sums();
          p.files["_load_3_tmp.bat"] += "rem\r\n";
          p.files["fw.v108.bin"] += "x";
          return sums;
-       }, "\"_tmp_/_load_3_tmp.bat\" does not match"},
+       },
+       "\"_tmp_/_load_3_tmp.bat\" does not match"},
       {"a file listed twice", [](Package& p) { return p.Sums() + p.Sums(); },
        "\"_tmp_/D1.txt\" is listed twice in SHA256SUMS"},
       {"a malformed line", [](Package& p) { return "damaged line\n" + p.Sums(); },

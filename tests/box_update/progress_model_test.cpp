@@ -27,8 +27,8 @@ constexpr const char* kImage = "box_fw.v108.bin";
 TEST(ProgressModel, FileOverTime) {
   struct Step {
     const char* what;
-    int after_ms;                         // clock moved before this poll
-    std::optional<std::string> content;   // nothing: no file
+    int after_ms;                        // clock moved before this poll
+    std::optional<std::string> content;  // nothing: no file
     ProgressStage stage;
     int percent;
     std::uint64_t bytes;
@@ -36,31 +36,62 @@ TEST(ProgressModel, FileOverTime) {
   };
   const Step steps[] = {
       {"no file yet", 0, std::nullopt, ProgressStage::Unknown, 0, 0, {}},
-      {"first record", 250, Record(kImage, 6144, 1024), ProgressStage::Known, 16, 1024,
-       {kImage, "16 %"}},
-      {"too soon to estimate", 500, Record(kImage, 6144, 2048), ProgressStage::Known, 33, 2048,
+      {"first record", 250, Record(kImage, 6144, 1024), ProgressStage::Known, 16, 1024, {kImage, "16 %"}},
+      {"too soon to estimate",
+       500,
+       Record(kImage, 6144, 2048),
+       ProgressStage::Known,
+       33,
+       2048,
        {kImage, "33 %"}},
       // 2048 bytes in the second since the bar began: 3072 left take 2 s.
-      {"estimate", 500, Record(kImage, 6144, 3072), ProgressStage::Known, 50, 3072,
+      {"estimate",
+       500,
+       Record(kImage, 6144, 3072),
+       ProgressStage::Known,
+       50,
+       3072,
        {kImage, "50 %", "2 s left"}},
       {"garbage", 250, std::string("image=box\nlength=many\n"), ProgressStage::Unknown, 0, 0, {}},
-      {"cut short", 250, Record(kImage, 6144, 4096).substr(0, 20), ProgressStage::Unknown, 0, 0,
-       {}},
-      {"more written than sent", 250, Record(kImage, 1024, 2048), ProgressStage::Unknown, 0, 0,
-       {}},
-      {"never backwards, nor the estimate up", 250, Record(kImage, 6144, 2048),
-       ProgressStage::Known, 50, 3072, {kImage, "50 %", "2 s left"}},
+      {"cut short", 250, Record(kImage, 6144, 4096).substr(0, 20), ProgressStage::Unknown, 0, 0, {}},
+      {"more written than sent", 250, Record(kImage, 1024, 2048), ProgressStage::Unknown, 0, 0, {}},
+      {"never backwards, nor the estimate up",
+       250,
+       Record(kImage, 6144, 2048),
+       ProgressStage::Known,
+       50,
+       3072,
+       {kImage, "50 %", "2 s left"}},
       {"vanished", 250, std::nullopt, ProgressStage::Unknown, 0, 0, {}},
-      {"all sent, not yet complete", 250, Record(kImage, 6144, 6144), ProgressStage::Known, 99,
-       6144, {kImage, "99 %", "0 s left"}},
-      {"complete", 250, Record(kImage, 6144, 6144, true), ProgressStage::Known, 100, 6144,
-       {kImage, "100 %"}},
-      {"same image sent again starts a new bar", 2000, Record(kImage, 6144, 1024),
-       ProgressStage::Known, 16, 1024, {kImage, "16 %"}},
-      {"new image", 250, Record("v_107_5_enc.bin", 2048, 0), ProgressStage::Known, 0, 0,
+      {"all sent, not yet complete",
+       250,
+       Record(kImage, 6144, 6144),
+       ProgressStage::Known,
+       99,
+       6144,
+       {kImage, "99 %", "0 s left"}},
+      {"complete", 250, Record(kImage, 6144, 6144, true), ProgressStage::Known, 100, 6144, {kImage, "100 %"}},
+      {"same image sent again starts a new bar",
+       2000,
+       Record(kImage, 6144, 1024),
+       ProgressStage::Known,
+       16,
+       1024,
+       {kImage, "16 %"}},
+      {"new image",
+       250,
+       Record("v_107_5_enc.bin", 2048, 0),
+       ProgressStage::Known,
+       0,
+       0,
        {"v_107_5_enc.bin", "0 %"}},
-      {"nothing moved: no estimate", 1500, Record("v_107_5_enc.bin", 2048, 0),
-       ProgressStage::Known, 0, 0, {"v_107_5_enc.bin", "0 %"}},
+      {"nothing moved: no estimate",
+       1500,
+       Record("v_107_5_enc.bin", 2048, 0),
+       ProgressStage::Known,
+       0,
+       0,
+       {"v_107_5_enc.bin", "0 %"}},
   };
   fuzz::MemoryFiles files;
   testing_support::ManualClock clock;

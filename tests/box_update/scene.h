@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "box_update/ports/file_system.h"
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
-#include "tests/fakes/fake_clocks.h"
-#include "tests/fakes/form_fakes.h"
-#include "tests/fakes/fake_hid.h"
-#include "tests/fakes/temp_folder.h"
+#include "box_update/portable/memory_registry.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/ports/file_system.h"
+#include "tests/fakes/fake_clocks.h"
+#include "tests/fakes/fake_hid.h"
+#include "tests/fakes/form_fakes.h"
+#include "tests/fakes/temp_folder.h"
 
 namespace box_update_test {
 
@@ -43,8 +43,8 @@ struct Scene {
   // A device arrives or leaves; the system reports it by interface name.
   void Device(bool arrival, const std::string& description, const std::string& serial = "0001") {
     const std::string id = "VID_0483&PID_572A";
-    registry.SetString(std::string(box_update::kUsbEnumKey) + "\\" + id + "\\" + serial,
-                       "DeviceDesc", description);
+    registry.SetString(std::string(box_update::kUsbEnumKey) + "\\" + id + "\\" + serial, "DeviceDesc",
+                       description);
     source.monitor->InterfaceChanged(
         arrival, "\\\\?\\USB#" + id + "#" + serial + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
   }

@@ -97,22 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StallRule,
     testing::Values(
         StallCase{"BytesMoving",
-                  {File(5000, "1024", kNone), File(10000, "2048", kNone),
-                   File(14000, "3072", kNone)}},
+                  {File(5000, "1024", kNone), File(10000, "2048", kNone), File(14000, "3072", kNone)}},
         StallCase{"NoFileAtAll", {File(14000, "", kNone), File(1000, "", kStill)}},
         StallCase{"FileVanishesMidway",
                   {File(1000, "1024", kNone), File(5000, "", kNone), File(10000, "", kStill)}},
         // The first new bytes after the notice may have been taken before the
         // stall; only bytes beyond them show the box taking bytes again.
         StallCase{"StillThenMovingAgain",
-                  {File(1000, "1024", kNone), File(14000, "1024", kNone),
-                   File(1000, "1024", kStill), File(30000, "1024", kStill),
-                   File(250, "2048", kStill), File(250, "3072", kNone),
+                  {File(1000, "1024", kNone), File(14000, "1024", kNone), File(1000, "1024", kStill),
+                   File(30000, "1024", kStill), File(250, "2048", kStill), File(250, "3072", kNone),
                    File(14000, "3072", kNone), File(1000, "3072", kStill)}},
         StallCase{"LateRecordAfterTheTimeNotice",
-                  {File(1000, "1024", kNone), File(15000, "1024", kStill),
-                   File(400, "2048", kStill), File(20000, "2048", kStill), File(250, "", kStill),
-                   File(250, "2048", kStill)}},
+                  {File(1000, "1024", kNone), File(15000, "1024", kStill), File(400, "2048", kStill),
+                   File(20000, "2048", kStill), File(250, "", kStill), File(250, "2048", kStill)}},
         // Unread at the notice, the file may already have held newer bytes.
         StallCase{"FileUnreadableWhenTheNoticeCame",
                   {File(1000, "1024", kNone), File(15000, "", kStill), File(250, "2048", kStill),
@@ -120,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"RemovalDuringTheImage",
                   {File(1000, "1024", kNone), Left(100, kLeft), File(250, "2048", kLeft),
                    File(250, "2048", kLeft), File(30000, "3072", kLeft), File(250, "", kLeft),
-                   Arrived(5000, kNone), File(14000, "3072", kNone),
-                   File(1000, "3072", kStill)}},
+                   Arrived(5000, kNone), File(14000, "3072", kNone), File(1000, "3072", kStill)}},
         StallCase{"RemovalAfterTheTimeNotice",
                   {File(1000, "1024", kNone), File(15000, "1024", kStill), Left(100, kLeft),
                    File(250, "2048", kLeft), Arrived(3000, kNone)}},
@@ -139,11 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {File(1000, "7168", kNone), Left(100, kLeft), File(150, "done", kNone),
                    File(60000, "done", kNone)}},
         StallCase{"NewImageAfterACompleteOne",
-                  {File(1000, "done", kNone), File(5000, "0", kNone),
-                   File(15000, "0", kStill)}}),
-    [](const testing::TestParamInfo<StallCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+                  {File(1000, "done", kNone), File(5000, "0", kNone), File(15000, "0", kStill)}}),
+    [](const testing::TestParamInfo<StallCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(StallRule, TheLineNamesTheLimit) {
   const box_update::StallWatch watch(seconds(15));
@@ -164,8 +157,7 @@ std::string NoticeShown(const FakeView& view) {
 
 // The run below goes through `steps` inside the script run; what the window
 // showed after each of them is returned, then what it shows once it has ended.
-std::vector<std::string> NoticesDuringARun(Scene& scene,
-                                           const std::vector<std::function<void()>>& steps) {
+std::vector<std::string> NoticesDuringARun(Scene& scene, const std::vector<std::function<void()>>& steps) {
   std::vector<std::string> shown;
   scene.runner.while_running = [&] {
     for (const auto& step : steps) {
@@ -184,8 +176,7 @@ TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
   const auto tick = [&scene](milliseconds after, std::uint64_t written) {
     return [&scene, after, written] {
       scene.clock.Advance(after);
-      scene.Put(progress::kProgressFile,
-                progress::FormatProgress({"fw.bin", 8192, written, false}));
+      scene.Put(progress::kProgressFile, progress::FormatProgress({"fw.bin", 8192, written, false}));
       scene.form.ProgressTick();
     };
   };
@@ -193,33 +184,32 @@ TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
     return [&scene, arrival] { scene.Device(arrival, kHidDesc); };
   };
   const auto limit = std::chrono::duration_cast<milliseconds>(box_update::StallLimit());
-  const auto shown = NoticesDuringARun(
-      scene, {tick(milliseconds(250), 1024),
-              device(false),                        // pulled out mid-image
-              tick(milliseconds(250), 2048),        // bytes it took before, written late
-              tick(limit, 2048), device(true),      // the bootloader is back
-              tick(limit, 2048),                    // and takes nothing
-              tick(milliseconds(250), 3072),        // maybe held back from before
-              tick(milliseconds(250), 4096)});      // moving again
-  EXPECT_EQ(shown, (std::vector<std::string>{"none", "left", "left", "left", "none", "still",
-                                             "still", "none", "none"}));
+  const auto shown =
+      NoticesDuringARun(scene, {tick(milliseconds(250), 1024),
+                                device(false),                    // pulled out mid-image
+                                tick(milliseconds(250), 2048),    // bytes it took before, written late
+                                tick(limit, 2048), device(true),  // the bootloader is back
+                                tick(limit, 2048),                // and takes nothing
+                                tick(milliseconds(250), 3072),    // maybe held back from before
+                                tick(milliseconds(250), 4096)});  // moving again
+  EXPECT_EQ(shown, (std::vector<std::string>{"none", "left", "left", "left", "none", "still", "still", "none",
+                                             "none"}));
 }
 
 TEST(StallDuringAnUpdate, StopTakesTheNoticeAway) {
   Scene scene;
   ArmMainScript(scene);
-  const auto shown = NoticesDuringARun(
-      scene, {[&] { scene.form.ProgressTick(); },  // no progress file yet
-              [&] {
-                scene.clock.Advance(box_update::StallLimit());
-                scene.form.ProgressTick();
-              },
-              [&] { scene.form.But_StopClick(); },
-              [&] {
-                scene.clock.Advance(box_update::StallLimit() * 2);
-                scene.form.ProgressTick();
-              },
-              [&] { scene.Device(false, kHidDesc); }});
+  const auto shown = NoticesDuringARun(scene, {[&] { scene.form.ProgressTick(); },  // no progress file yet
+                                               [&] {
+                                                 scene.clock.Advance(box_update::StallLimit());
+                                                 scene.form.ProgressTick();
+                                               },
+                                               [&] { scene.form.But_StopClick(); },
+                                               [&] {
+                                                 scene.clock.Advance(box_update::StallLimit() * 2);
+                                                 scene.form.ProgressTick();
+                                               },
+                                               [&] { scene.Device(false, kHidDesc); }});
   EXPECT_EQ(shown, (std::vector<std::string>{"none", "still", "none", "none", "none", "none"}));
 }
 

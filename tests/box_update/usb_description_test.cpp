@@ -48,9 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"Bootloader", {0x0483, 0x572A, 0, {{3, 0, 0}}, "0&1-1"}, true, false, false},
         ClassCase{"Mouse", {0x046D, 0xC077, 0, {{3, 1, 2}}, "0&1-2"}, true, false, false},
         ClassCase{"CdcAdapter", {0x2341, 0x0043, 2, {{2, 2, 1}, {10, 0, 0}}, "85739"}, false, true, false},
-        ClassCase{"StmVirtualComPort", {0x0483, 0x5740, 0, {{2, 2, 1}, {10, 0, 0}}, "3473"}, false, true, true},
+        ClassCase{
+            "StmVirtualComPort", {0x0483, 0x5740, 0, {{2, 2, 1}, {10, 0, 0}}, "3473"}, false, true, true},
         ClassCase{"Ch340", {0x1A86, 0x7523, 0xFF, {{0xFF, 1, 2}}, "0&3-1"}, false, true, false},
-        ClassCase{"HidAndSerialComposite", {0x0483, 0x1234, 0xEF, {{3, 0, 0}, {2, 2, 1}}, "X"}, true, true, true},
+        ClassCase{
+            "HidAndSerialComposite", {0x0483, 0x1234, 0xEF, {{3, 0, 0}, {2, 2, 1}}, "X"}, true, true, true},
         ClassCase{"Stick", {0x0781, 0x5567, 0, {{8, 6, 0x50}}, "4C53"}, false, false, false},
         ClassCase{"Hub", {0x1D6B, 0x0002, 9, {{9, 0, 0}}, "0&usb1"}, false, false, false},
         ClassCase{"NoInterfacesKnown", {0x1234, 0x5678, 0, {}, ""}, false, false, false}),
@@ -84,8 +86,7 @@ TEST(UsbDescription, ReadsInterfacesFromRawDescriptors) {
                             std::string("\x07\x05\x81\x03\x40\x00\x01", 7) +
                             std::string("\x09\x04\x01\x00\x01\x0a\x00\x00\x00", 9) +
                             std::string("\x09\x04\x02\x00", 4);
-  EXPECT_EQ(InterfacesFromDescriptors(bytes),
-            (std::vector<InterfaceClass>{{3, 0, 0}, {10, 0, 0}}));
+  EXPECT_EQ(InterfacesFromDescriptors(bytes), (std::vector<InterfaceClass>{{3, 0, 0}, {10, 0, 0}}));
   EXPECT_TRUE(InterfacesFromDescriptors(std::string("\x00\x04", 2)).empty());
 }
 
@@ -98,8 +99,8 @@ TEST(UsbDescription, ReadsTheVirtualBoxEvents) {
   const auto leave = ParseBoxEvent("leave 7 572A");
   ASSERT_TRUE(leave);
   EXPECT_FALSE(leave->arrival);
-  for (const char* bad : {"", "arrive", "arrive x 572A", "leave 7", "leave 7 zz", "come 7 572A",
-                          "arrive 99999999999 572A"}) {
+  for (const char* bad :
+       {"", "arrive", "arrive x 572A", "leave 7", "leave 7 zz", "come 7 572A", "arrive 99999999999 572A"}) {
     EXPECT_FALSE(ParseBoxEvent(bad)) << bad;
   }
   const UsbDevice device = VirtualBoxDevice(*arrive);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ std::string Name(const std::string& device, const std::string& instance) {
 // A monitor on an in-memory registry that writes down every event.
 struct Monitor {
   Monitor() {
-    usb.OnUsbChange = [this](bool arrival, std::string desc, std::string stor_desc,
-                             std::string stor_name) {
+    usb.OnUsbChange = [this](bool arrival, std::string desc, std::string stor_desc, std::string stor_name) {
       events.push_back((arrival ? "+" : "-") + desc + "|" + stor_desc + "|" + stor_name);
     };
     usb.OnVolumeChange = [this](bool arrival, std::string drive) {
@@ -75,8 +74,8 @@ TEST(UsbMonitorNames, UnitMaskNamesOneDriveOnly) {
     std::uint32_t mask;
     const char* drive;
   };
-  const Case cases[] = {{0x1, "A:"},        {0x2, "B:"},       {0x4, "C:"}, {1u << 25, "Z:"},
-                        {1u << 26, "keep"}, {0x6, "keep"},     {0, "keep"}, {0x80000000u, "keep"}};
+  const Case cases[] = {{0x1, "A:"},        {0x2, "B:"},   {0x4, "C:"}, {1u << 25, "Z:"},
+                        {1u << 26, "keep"}, {0x6, "keep"}, {0, "keep"}, {0x80000000u, "keep"}};
   for (const auto& c : cases) {
     std::string drive = "keep";
     box_update::UnitMaskToDrive(c.mask, drive);
@@ -126,10 +125,9 @@ TEST(UsbMonitorRecords, DispatchByEventCodeAndDeviceType) {
 
 TEST(UsbMonitorRecords, FilterAsTheSystemExpectsIt) {
   const auto filter = box_update::UsbInterfaceFilter();
-  const std::array<std::uint8_t, 32> expected{32,   0,    0,    0,    5,    0,    0,    0,
-                                              0,    0,    0,    0,    0x10, 0xBF, 0xDC, 0xA5,
-                                              0x30, 0x65, 0xD2, 0x11, 0x90, 0x1F, 0x00, 0xC0,
-                                              0x4F, 0xB9, 0x51, 0xED, 0,    0,    0,    0};
+  const std::array<std::uint8_t, 32> expected{
+      32,   0,    0,    0,    5,    0,    0,    0,    0,    0,    0,    0,    0x10, 0xBF, 0xDC, 0xA5,
+      0x30, 0x65, 0xD2, 0x11, 0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED, 0,    0,    0,    0};
   EXPECT_EQ(filter, expected);
 }
 
@@ -185,10 +183,10 @@ TEST(UsbMonitorWalk, StorageTextsFromFirstClassWithMatch) {
          m.Storage("Other", "C", "c");
        },
        "", "+usb|b desc|b name"},
-      {"wildcard in instance",
-       [](Monitor& m) { m.Storage("Disk", "S1R&0", "disk"); }, "S?R", "+usb|disk desc|disk name"},
-      {"missing values read empty",
-       [](Monitor& m) { m.registry.AddKey(kStor + "Disk\\SER"); }, "SER", "+usb||"},
+      {"wildcard in instance", [](Monitor& m) { m.Storage("Disk", "S1R&0", "disk"); }, "S?R",
+       "+usb|disk desc|disk name"},
+      {"missing values read empty", [](Monitor& m) { m.registry.AddKey(kStor + "Disk\\SER"); }, "SER",
+       "+usb||"},
   };
   for (const auto& c : cases) {
     Monitor m;

@@ -3,8 +3,8 @@
 // tests/gui/qt_window_test.cpp.
 #include <gtest/gtest.h>
 
-#include "tests/box_update/scene.h"
 #include "box_update/portable/system_local_time_format.h"
+#include "tests/box_update/scene.h"
 
 namespace box_update_test {
 namespace {
@@ -24,8 +24,7 @@ TEST(UpdateWindowCreate, EntersTmpTitlesWithScriptDateAndAttachesMonitor) {
 
   EXPECT_EQ(fs::current_path(), scene.tmp());
   EXPECT_EQ(scene.form.Dir_Start, scene.root.path() / "");
-  EXPECT_EQ(scene.view.captions[Control::Form1],
-            "DOF Kavorin STM update v.15 _T  2026-03-04 10:20:30");
+  EXPECT_EQ(scene.view.captions[Control::Form1], "DOF Kavorin STM update v.15 _T  2026-03-04 10:20:30");
   ASSERT_NE(scene.form.Usb_Mon, nullptr);
   EXPECT_EQ(scene.source.monitor, scene.form.Usb_Mon.get());
   EXPECT_TRUE(scene.form.Usb_Mon->OnUsbChange);
@@ -133,8 +132,8 @@ TEST(UpdateWindowActivate, StopsWithErrorAtMissingOrShortScriptOrMissingText) {
     const char* script;  // nullptr: no script
     bool d1;
   };
-  const Case cases[] = {{nullptr, true}, {"only one line\r\n", true}, {"", true}, {nullptr, false},
-                        {"\n\"a.b.bin\"", false}};
+  const Case cases[] = {
+      {nullptr, true}, {"only one line\r\n", true}, {"", true}, {nullptr, false}, {"\n\"a.b.bin\"", false}};
   for (const auto& c : cases) {
     Scene scene;
     if (c.script) scene.Put("_load_2_tmp.bat", c.script);
@@ -154,9 +153,9 @@ TEST(UpdateWindowLabel, ComesFromImageNameOnSecondLine) {
   };
   const Case cases[] = {
       {"loader \"img.rev2.bin\" -go", "rev2"},
-      {"loader \"img.v.bin\"", ""},           // ".bin" at the second character
-      {"loader \"..\\img.bin\"", ""},         // the image name starts with a full stop
-      {"loader img.rev2.bin", ""},            // no double quote takes the whole line
+      {"loader \"img.v.bin\"", ""},    // ".bin" at the second character
+      {"loader \"..\\img.bin\"", ""},  // the image name starts with a full stop
+      {"loader img.rev2.bin", ""},     // no double quote takes the whole line
       {"loader \"img.rev2.hex\"", ""},
       {"\"a.long.name.bin\"", "long"},
       {"\"", ""},
@@ -179,8 +178,8 @@ TEST(UpdateWindowLabel, NextTokenCutsBeforeSeparator) {
     const char* rest;
   };
   const Case cases[] = {
-      {"abc.def", '.', "abc", "def"}, {".def", '.', "", "def"},  {"abc.", '.', "abc", ""},
-      {"abc", '.', "abc", ""},        {"", '.', "", ""},         {"a..b", '.', "a", ".b"},
+      {"abc.def", '.', "abc", "def"}, {".def", '.', "", "def"}, {"abc.", '.', "abc", ""},
+      {"abc", '.', "abc", ""},        {"", '.', "", ""},        {"a..b", '.', "a", ".b"},
   };
   for (const auto& c : cases) {
     std::string source = c.source;

@@ -49,11 +49,11 @@ TEST(Contracts, ScriptLabelIsThePartBetweenTheFullStops) {
       {"IMAGE=\"box_fw.v108.bin\"", "v108"},
       {"set IMAGE=\"box_fw.v108.bin\"", "v108"},
       {"loader \"fw.rev7.bin\" more", "rev7"},
-      {"IMAGE=\"fw.v1.2.bin\"", "v1"},   // a full stop in the label cuts it
-      {"IMAGE=\"fw.x.bin\"", ""},        // one character is no label
-      {"IMAGE=\"fw.bin\"", ""},          // no label at all
-      {"IMAGE=\"fw.v108.img\"", ""},     // no .bin
-      {"IMAGE=fw.v108.bin", ""},         // no quote: nothing follows it
+      {"IMAGE=\"fw.v1.2.bin\"", "v1"},  // a full stop in the label cuts it
+      {"IMAGE=\"fw.x.bin\"", ""},       // one character is no label
+      {"IMAGE=\"fw.bin\"", ""},         // no label at all
+      {"IMAGE=\"fw.v108.img\"", ""},    // no .bin
+      {"IMAGE=fw.v108.bin", ""},        // no quote: nothing follows it
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ScriptLabel(c.line), c.label) << c.line;

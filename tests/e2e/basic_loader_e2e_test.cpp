@@ -10,9 +10,7 @@ using vbox::DeviceSpec;
 class BasicLoaderRun : public LoaderRun {
  protected:
   // The basic loader leaves its marker in the parent of its working folder.
-  std::vector<std::string> Marker() const {
-    return testing_support::ReadLines(root_ / "HID_Load.tmp");
-  }
+  std::vector<std::string> Marker() const { return testing_support::ReadLines(root_ / "HID_Load.tmp"); }
 };
 
 TEST_F(BasicLoaderRun, ImagesArriveByteExactOneBlockPerAcknowledge) {
@@ -30,8 +28,8 @@ TEST_F(BasicLoaderRun, ImagesArriveByteExactOneBlockPerAcknowledge) {
     EXPECT_EQ(Lines("HID_Load.log"),
               (std::vector<std::string>{"read file \"fw.bin\" L=" + std::to_string(size + 1025) + " C_Load=0",
                                         "STOP_LOAD  << " + std::to_string(sent) + " "}));
-    EXPECT_EQ(Marker(), (std::vector<std::string>{". " + std::to_string(sent) + " Bytes",
-                                                  "> Flash Done !", "> Finish "}));
+    EXPECT_EQ(Marker(), (std::vector<std::string>{". " + std::to_string(sent) + " Bytes", "> Flash Done !",
+                                                  "> Finish "}));
     EXPECT_FALSE(Exists("HID_Load.tmp"));
   }
 }
@@ -101,14 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BasicLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
   ExpectDeviceChoices(kBasicLoader, {
-      {"both product ids", {{0x572B, "F HID-2 Bootloader"}, {0x572A, "F HID Bootloader"}},
-       "start HID:  PID=x572A VID=x483 F HID Bootloader", 1},
-      {"only 572B", {{0x572B, "F HID-2 Bootloader"}}, "start HID:  PID=x572B VID=x483 F HID-2 Bootloader", 0},
-      {"several matches", {{0x572A, "F HID Bootloader 1"}, {0x572A, "F HID Bootloader 2"}},
-       "start HID:  PID=x572A VID=x483 F HID Bootloader 1", 0},
-      {"known only to flash_loader", {{0x572A, "F KAVO"}}, "start HID:  PID=x572A VID=x483 F KAVO",
-       std::nullopt},
-  });
+                                        {"both product ids",
+                                         {{0x572B, "F HID-2 Bootloader"}, {0x572A, "F HID Bootloader"}},
+                                         "start HID:  PID=x572A VID=x483 F HID Bootloader",
+                                         1},
+                                        {"only 572B",
+                                         {{0x572B, "F HID-2 Bootloader"}},
+                                         "start HID:  PID=x572B VID=x483 F HID-2 Bootloader",
+                                         0},
+                                        {"several matches",
+                                         {{0x572A, "F HID Bootloader 1"}, {0x572A, "F HID Bootloader 2"}},
+                                         "start HID:  PID=x572A VID=x483 F HID Bootloader 1",
+                                         0},
+                                        {"known only to flash_loader",
+                                         {{0x572A, "F KAVO"}},
+                                         "start HID:  PID=x572A VID=x483 F KAVO",
+                                         std::nullopt},
+                                    });
 }
 
 }  // namespace

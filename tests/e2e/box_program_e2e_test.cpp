@@ -22,9 +22,9 @@ TEST_F(BoxProgramRun, ReportsTheComparisonAndItsPresence) {
     testing_support::WriteFile(work_ / "other.bin", std::string(image.begin(), image.end()));
     const auto dir = root_;
     ASSERT_NO_FATAL_FAILURE(StartBoxProgram(
-        kBoxProgram, {"--expect", (work_ / c.expected_file).string(), "--events",
-                      (dir / "events").string(), "--result", (dir / "result").string(),
-                      "--device", "572B:F HID-2 Bootloader", "--exit-after-image"}));
+        kBoxProgram,
+        {"--expect", (work_ / c.expected_file).string(), "--events", (dir / "events").string(), "--result",
+         (dir / "result").string(), "--device", "572B:F HID-2 Bootloader", "--exit-after-image"}));
     RunLoader(kFlashLoader, {"fw.bin"});
 
     EXPECT_EQ(box_program_->Wait(std::chrono::seconds(10)), c.exit_code);

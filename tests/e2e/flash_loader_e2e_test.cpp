@@ -100,15 +100,23 @@ TEST_F(FlashLoaderRun, RefusedCommandsAreLoggedAndTheRunEnds) {
 }
 
 TEST_F(FlashLoaderRun, PicksTheDeviceItsSearchFindsFirst) {
-  ExpectDeviceChoices(kFlashLoader, {
-      {"both product ids", {{0x572A, "F HID Bootloader"}, {0x572B, "F HID-2 Bootloader"}},
-       "start HID:  PID=x572B VID=x483 F HID-2 Bootloader", 1},
-      {"only 572A", {{0x572A, "F HID Bootloader"}}, "start HID:  PID=x572A VID=x483 F HID Bootloader", 0},
-      {"several matches", {{0x572B, "F KAVO one"}, {0x572B, "F KAVO two"}},
-       "start HID:  PID=x572B VID=x483 F KAVO one", 0},
-      {"unrecognised", {{0x572B, "f hid bootloader"}}, "start HID:  PID=x572B VID=x483 f hid bootloader",
-       std::nullopt},
-  });
+  ExpectDeviceChoices(
+      kFlashLoader,
+      {
+          {"both product ids",
+           {{0x572A, "F HID Bootloader"}, {0x572B, "F HID-2 Bootloader"}},
+           "start HID:  PID=x572B VID=x483 F HID-2 Bootloader",
+           1},
+          {"only 572A", {{0x572A, "F HID Bootloader"}}, "start HID:  PID=x572A VID=x483 F HID Bootloader", 0},
+          {"several matches",
+           {{0x572B, "F KAVO one"}, {0x572B, "F KAVO two"}},
+           "start HID:  PID=x572B VID=x483 F KAVO one",
+           0},
+          {"unrecognised",
+           {{0x572B, "f hid bootloader"}},
+           "start HID:  PID=x572B VID=x483 f hid bootloader",
+           std::nullopt},
+      });
 }
 
 }  // namespace

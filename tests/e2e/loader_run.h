@@ -39,9 +39,7 @@ class LoaderRun : public testing_support::LoaderStage {
     server_->Start();
   }
 
-  bool Exists(const std::filesystem::path& file) const {
-    return std::filesystem::exists(work_ / file);
-  }
+  bool Exists(const std::filesystem::path& file) const { return std::filesystem::exists(work_ / file); }
 
   // Stops the box and gathers its results, transfers under way included.
   std::vector<vbox::TransferResult> Results() {

@@ -104,10 +104,9 @@ TEST_F(ProgressFileRun, AReaderNeverSeesHalfARecordAndTheLogsStayAsTheyWere) {
               (std::vector<std::string>{"start HID:  PID=x572A VID=x483 F HID Bootloader",
                                         " StatusHID = HID_CONECT  1 "}));
     EXPECT_EQ(Lines("HID_param.log"), std::vector<std::string>{"1 fw.bin ParamCount=1"});
-    EXPECT_EQ(Lines("HID_Load.log"), (std::vector<std::string>{"read file \"fw.bin\" L=201025 C_Load=0",
-                                                               "STOP_LOAD  << 200704 "}));
-    EXPECT_EQ(testing_support::ReadFile(root_ / c.marker),
-              ". 200704 Bytes\n> Flash Done !\n> Finish \n");
+    EXPECT_EQ(Lines("HID_Load.log"),
+              (std::vector<std::string>{"read file \"fw.bin\" L=201025 C_Load=0", "STOP_LOAD  << 200704 "}));
+    EXPECT_EQ(testing_support::ReadFile(root_ / c.marker), ". 200704 Bytes\n> Flash Done !\n> Finish \n");
     EXPECT_FALSE(Exists(progress::kProgressTempFile));
   }
 }

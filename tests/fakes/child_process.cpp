@@ -9,8 +9,8 @@ Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::
   auto child = ChildProcess::Start(program, args, folder, options);
   Outcome outcome;
   if (child) outcome.exit_code = child->Wait(limit);
-  outcome.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
+  outcome.took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   return outcome;
 }
 

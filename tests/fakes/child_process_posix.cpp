@@ -19,7 +19,9 @@ constexpr unsigned kNobody = 65534;
 struct Prepared {
   Prepared(const std::filesystem::path& program, const std::vector<std::string>& args,
            const std::filesystem::path& folder, const ChildOptions& options)
-      : texts{program.string()}, dir(folder.string()), error_file(options.error_file.string()),
+      : texts{program.string()},
+        dir(folder.string()),
+        error_file(options.error_file.string()),
         user(options.user) {
     texts.insert(texts.end(), args.begin(), args.end());
     for (auto& text : texts) argv.push_back(text.data());
@@ -55,9 +57,7 @@ void Redirect(const char* file, int flags, int target) {
   _exit(127);
 }
 
-int Decode(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int Decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 }  // namespace
 

@@ -101,8 +101,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   const bool own_error_file = !options.error_file.empty();
   const StreamFile input("NUL", GENERIC_READ, OPEN_EXISTING);
   const StreamFile output("NUL", GENERIC_WRITE, OPEN_EXISTING);
-  const StreamFile error_file(own_error_file ? options.error_file.string().c_str() : "NUL",
-                              GENERIC_WRITE, own_error_file ? CREATE_ALWAYS : OPEN_EXISTING);
+  const StreamFile error_file(own_error_file ? options.error_file.string().c_str() : "NUL", GENERIC_WRITE,
+                              own_error_file ? CREATE_ALWAYS : OPEN_EXISTING);
   HANDLE error = own_error_file ? error_file.get() : GetStdHandle(STD_ERROR_HANDLE);
   if (!own_error_file && !SetHandleInformation(error, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
     error = error_file.get();  // no stderr of our own to share: the null device
@@ -117,9 +117,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   startup.StartupInfo.hStdError = error;
   startup.lpAttributeList = inherit.get();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                      EXTENDED_STARTUPINFO_PRESENT, nullptr, dir.c_str(), &startup.StartupInfo,
-                      &process)) {
+  if (!CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                      nullptr, dir.c_str(), &startup.StartupInfo, &process)) {
     return nullptr;
   }
   CloseHandle(process.hThread);

@@ -10,12 +10,9 @@ hid::Report ReportFrom(const std::string& bytes) {
   return report;
 }
 
-void FakeHid::AddDevice(std::uint16_t pid, const std::string& product) {
-  devices[pid].push_back(product);
-}
+void FakeHid::AddDevice(std::uint16_t pid, const std::string& product) { devices[pid].push_back(product); }
 
-void FakeHid::Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-                   std::uint16_t pid) {
+void FakeHid::Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) {
   scanned_pids.push_back(pid);
   count = 0;
   if (vid != hid::kVendorId) return;

@@ -22,8 +22,7 @@ class FakeHid final : public hid::HidPort {
   void QueueReply(const std::string& bytes) { replies.push_back(ReportFrom(bytes)); }
   void QueueReport(const hid::Report& report) { replies.push_back(report); }
 
-  void Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-            std::uint16_t pid) override;
+  void Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) override;
   bool Read(hid::DeviceRecord& record, hid::Report& report) override;
   bool Write(hid::DeviceRecord& record, hid::Report& report) override;
   // What the library says about the last scan's pid, from `scan_problems`.

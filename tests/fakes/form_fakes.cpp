@@ -9,7 +9,7 @@ box_update::LocalDateTime FixedTimeFormat::ToLocal(std::chrono::system_clock::ti
   const auto day = floor<days>(time);
   const year_month_day date{day};
   const hh_mm_ss clock{floor<seconds>(time - day)};
-  return {int(date.year()),         int(unsigned(date.month())), int(unsigned(date.day())),
+  return {int(date.year()),           int(unsigned(date.month())),  int(unsigned(date.day())),
           int(clock.hours().count()), int(clock.minutes().count()), int(clock.seconds().count())};
 }
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "box_update/logic/usb_monitor.h"
 #include "box_update/ports/clock.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
-#include "box_update/util/text_lines.h"
 #include "box_update/ports/update_view.h"
-#include "box_update/logic/usb_monitor.h"
+#include "box_update/util/text_lines.h"
 
 namespace box_update_test {
 
@@ -79,9 +79,9 @@ class FakeView final : public box_update::UpdateView {
   std::vector<std::string> errors;
   std::vector<bool> under_way_history;
   std::vector<box_update::ProgressDisplay> progress;  // every ShowProgress, in order
-  std::vector<std::string> notices;    // every stall notice shown, "" when cleared
-  std::vector<std::string> questions;  // every question asked
-  bool confirm = true;                 // the answer to them
+  std::vector<std::string> notices;                   // every stall notice shown, "" when cleared
+  std::vector<std::string> questions;                 // every question asked
+  bool confirm = true;                                // the answer to them
   int close_requests = 0;
   std::function<void()> on_message;  // runs "inside" the modal box
 };

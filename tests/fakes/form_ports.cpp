@@ -4,9 +4,7 @@
 
 namespace fuzz {
 
-bool MemoryFiles::IsFile(const std::filesystem::path& name) const {
-  return files.count(name.string()) > 0;
-}
+bool MemoryFiles::IsFile(const std::filesystem::path& name) const { return files.count(name.string()) > 0; }
 
 std::optional<box_update::FoundEntry> MemoryFiles::FindFirst(const std::string& pattern) const {
   for (const auto& [name, bytes] : files) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
+#include "box_update/portable/memory_registry.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/fuzz_hid.h"
@@ -41,8 +41,7 @@ struct MemoryForm {
   box_update_test::FakeSource source;
   box_update_test::FixedTimeFormat time;
   testing_support::ManualClock clock;
-  box_update::TForm1 form{
-      box_update::FormPorts{view, files, runner, hid, registry, source, time, clock}};
+  box_update::TForm1 form{box_update::FormPorts{view, files, runner, hid, registry, source, time, clock}};
 };
 
 }  // namespace fuzz

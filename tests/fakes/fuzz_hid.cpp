@@ -4,8 +4,7 @@
 
 namespace fuzz {
 
-void FuzzHid::Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-                   std::uint16_t pid) {
+void FuzzHid::Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) {
   count = 0;
   if (vid != hid::kVendorId || (pid != hid::kProductIdA && pid != hid::kProductIdB)) return;
   table[0] = hid::DeviceRecord{};

@@ -14,8 +14,7 @@ namespace fuzz {
 
 class FuzzHid final : public hid::HidPort {
  public:
-  void Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid,
-            std::uint16_t pid) override;
+  void Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) override;
   bool Read(hid::DeviceRecord& record, hid::Report& report) override;
   bool Write(hid::DeviceRecord& record, hid::Report& report) override;
 

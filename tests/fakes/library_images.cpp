@@ -15,7 +15,9 @@ std::vector<std::string> HidFunctions() { return {"HIDscanForDevices", "HIDreadD
 std::string ElfLibrary(int bits, const std::vector<std::string>& names) {
   const bool wide = bits == 64;
   std::string bytes(wide ? 64 : 52, '\0');
-  bytes.replace(0, 4, "\x7F" "ELF");
+  bytes.replace(0, 4,
+                "\x7F"
+                "ELF");
   bytes[4] = wide ? 2 : 1;
   bytes[5] = 1;
   bytes[6] = 1;
@@ -44,8 +46,8 @@ std::string ElfLibrary(int bits, const std::vector<std::string>& names) {
   const std::size_t headers = (bytes.size() + 7) / 8 * 8;
   const std::size_t header = wide ? 64 : 40;
   bytes.resize(headers + 3 * header, '\0');
-  const auto section = [&](int index, std::uint32_t type, std::size_t offset, std::size_t size, std::uint32_t link,
-                           std::size_t entsize) {
+  const auto section = [&](int index, std::uint32_t type, std::size_t offset, std::size_t size,
+                           std::uint32_t link, std::size_t entsize) {
     const std::size_t at = headers + index * header;
     Put(bytes, at + 4, type, 4);
     Put(bytes, at + (wide ? 24 : 16), offset, wide ? 8 : 4);

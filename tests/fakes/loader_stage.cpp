@@ -79,9 +79,7 @@ std::vector<std::uint8_t> LoaderStage::MakeImage(const fs::path& file, std::size
 
 std::string LoaderStage::Read(const fs::path& file) const { return ReadFile(work_ / file); }
 
-std::vector<std::string> LoaderStage::Lines(const fs::path& file) const {
-  return ReadLines(work_ / file);
-}
+std::vector<std::string> LoaderStage::Lines(const fs::path& file) const { return ReadLines(work_ / file); }
 
 std::size_t LoaderStage::Count(const std::vector<std::string>& lines, const std::string& text) {
   std::size_t n = 0;

@@ -39,14 +39,12 @@ class LoaderStage : public ::testing::Test {
   // Runs a program in the working folder and checks that it ended by itself,
   // with exit code 0, within the limit.
   void RunLoader(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const ChildOptions& options = {},
-                 std::chrono::milliseconds limit = kLoaderRunLimit);
+                 const ChildOptions& options = {}, std::chrono::milliseconds limit = kLoaderRunLimit);
 
   // Starts the virtual box program in the start folder on a free port, with
   // these options, and points the loaders' library at it. Its port file is
   // "port" in the start folder.
-  void StartBoxProgram(const std::filesystem::path& program,
-                       const std::vector<std::string>& options);
+  void StartBoxProgram(const std::filesystem::path& program, const std::vector<std::string>& options);
 
   // Files are named from the working folder unless their path is absolute.
   // A file of bytes random but fixed by its size.

@@ -21,8 +21,8 @@ TempFolder::TempFolder(bool enter) {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 

@@ -23,9 +23,9 @@ void RemoveRoot() {
   if (!Root().empty()) std::filesystem::remove_all(Root(), ignored);
 }
 
-constexpr const char* kPathOptions[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                         "-merge_control_file=", "-features_dir=",
-                                         "-load_coverage_file="};
+constexpr const char* kPathOptions[] = {
+    "-artifact_prefix=",    "-exact_artifact_path=", "-dict=",
+    "-merge_control_file=", "-features_dir=",        "-load_coverage_file="};
 
 std::string Absolute(const std::string& path) {
   const bool folder = !path.empty() && path.back() == '/';
@@ -78,7 +78,8 @@ const std::filesystem::path& EnterWorkFolder() {
 
 void ClearLoaderFiles() {
   std::error_code ignored;
-  for (const char* name : {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog, contracts::kMarkerFile}) {
+  for (const char* name :
+       {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog, contracts::kMarkerFile}) {
     std::filesystem::remove(name, ignored);
   }
   std::filesystem::remove(std::filesystem::path("..") / contracts::kMarkerFile, ignored);

@@ -10,8 +10,7 @@ namespace fs = std::filesystem;
 
 void GiveTo(const fs::path& path, std::optional<RunAs> user) {
   if (user && chown(path.c_str(), user->uid, user->gid) != 0) {
-    throw fs::filesystem_error("cannot hand over", path,
-                               std::error_code(errno, std::generic_category()));
+    throw fs::filesystem_error("cannot hand over", path, std::error_code(errno, std::generic_category()));
   }
 }
 

@@ -33,8 +33,7 @@ class FaultStage : public testing_support::LoaderStage {
   // Starts the virtual box program with these options and points the
   // loaders' library at it. With `expected`, the box compares what it
   // receives with that image and reports "result=match" only for it whole.
-  void StartBox(const std::vector<std::string>& options,
-                const std::filesystem::path& expected = {});
+  void StartBox(const std::vector<std::string>& options, const std::filesystem::path& expected = {});
   // Stops the box and returns its result lines, one per transfer.
   std::vector<std::string> StopBox();
 };

@@ -20,8 +20,7 @@ struct Loader {
   bool marker_in_parent;  // the basic loader leaves its marker in the start folder
 };
 
-const Loader kLoaders[] = {{"flash_loader", kFlashLoader, false},
-                           {"flash_loader_basic", kBasicLoader, true}};
+const Loader kLoaders[] = {{"flash_loader", kFlashLoader, false}, {"flash_loader_basic", kBasicLoader, true}};
 
 class LoaderFaults : public FaultStage {
  protected:
@@ -94,8 +93,8 @@ TEST_F(LoaderFaults, DeviceFaultsEndTheRunWithTheirRecord) {
     ExpectConnectionLines();
     std::vector<std::string> parameters;
     for (std::size_t i = 0; i < c.args.size(); ++i) {
-      parameters.push_back(std::to_string(i + 1) + " " + c.args[i] + " ParamCount=" +
-                           std::to_string(c.args.size()));
+      parameters.push_back(std::to_string(i + 1) + " " + c.args[i] +
+                           " ParamCount=" + std::to_string(c.args.size()));
     }
     EXPECT_EQ(Lines(work_ / "HID_param.log"), parameters);
     if (c.args.back() == "fw.bin") {

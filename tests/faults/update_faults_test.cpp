@@ -7,14 +7,14 @@
 
 #include <fstream>
 
-#include "box_update/ports/form_layout.h"
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/unit1.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/portable/std_file_system.h"
+#include "box_update/ports/form_layout.h"
 #include "tests/fakes/fake_clocks.h"
+#include "tests/fakes/fake_hid.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/fakes/fake_hid.h"
-#include "box_update/portable/std_file_system.h"
 
 namespace faults {
 namespace {
@@ -113,10 +113,10 @@ class UpdateFaults : public FaultStage {
 TEST_F(UpdateFaults, MissingWindowFilesShowAnErrorAndStopOnlyTheirStep) {
   struct Case {
     const char* fault;
-    const char* remove;            // file (or folder) taken away
-    const char* script_content;    // replaces the main script when set
-    bool text_shown;               // the text area visible after activation
-    bool done_fails;               // pressing DONE shows an error
+    const char* remove;          // file (or folder) taken away
+    const char* script_content;  // replaces the main script when set
+    bool text_shown;             // the text area visible after activation
+    bool done_fails;             // pressing DONE shows an error
   };
   const Case cases[] = {
       {"script missing", box_update::kMainScript, nullptr, false, false},
@@ -170,20 +170,42 @@ TEST_F(UpdateFaults, ScriptsThatFailGiveAFailedVerdict) {
     std::string verdict;
   };
   const Case cases[] = {
-      {"tmp files missing", "F HID Bootloader", false, box_update::kMainScript, "exit 0", {},
-       " Y-?? ;"},
-      {"loader logs missing", "F HID-2 Bootloader", false, "_load_2-2_tmp.bat", "exit 0", {},
+      {"tmp files missing", "F HID Bootloader", false, box_update::kMainScript, "exit 0", {}, " Y-?? ;"},
+      {"loader logs missing",
+       "F HID-2 Bootloader",
+       false,
+       "_load_2-2_tmp.bat",
+       "exit 0",
+       {},
        "firmware: Y-??; T-??; "},
-      {"loader log cut short", "KAVORIN #1", false, "_load_3_tmp.bat",
-       "printf 'read file \"fw.bin\" L=4025 C_Load=0\\nSTOP_LO' > HID_Load.log", {},
+      {"loader log cut short",
+       "KAVORIN #1",
+       false,
+       "_load_3_tmp.bat",
+       "printf 'read file \"fw.bin\" L=4025 C_Load=0\\nSTOP_LO' > HID_Load.log",
+       {},
        "firmware: Y-??; T-??; "},
-      {"device vanishes under the real loader", "KAVORIN #1", true, "1_load_3_tmp.bat",
-       basic + " fw.bin", {"--vanish-after", "2"}, "firmware: Y-??; "},
-      {"script never ends, loader never ran", "F HID-2 Bootloader", false, "_load_2-2_tmp.bat",
-       "exec sleep 600", {}, "firmware: Y-??; T-??; "},
+      {"device vanishes under the real loader",
+       "KAVORIN #1",
+       true,
+       "1_load_3_tmp.bat",
+       basic + " fw.bin",
+       {"--vanish-after", "2"},
+       "firmware: Y-??; "},
+      {"script never ends, loader never ran",
+       "F HID-2 Bootloader",
+       false,
+       "_load_2-2_tmp.bat",
+       "exec sleep 600",
+       {},
+       "firmware: Y-??; T-??; "},
       // Killed after its loader finished: the logs tell, and they say success.
-      {"script never ends after its loader", "F HID-2 Bootloader", true, "1_load_2-2_tmp.bat",
-       flash + " fw.bin; exec sleep 600", {"--run-ms", "60000"},
+      {"script never ends after its loader",
+       "F HID-2 Bootloader",
+       true,
+       "1_load_2-2_tmp.bat",
+       flash + " fw.bin; exec sleep 600",
+       {"--run-ms", "60000"},
        "firmware: Y-ok ; Update successfully completed."},
   };
   for (const auto& c : cases) {
@@ -245,7 +267,8 @@ TEST_F(UpdateFaults, TwoImagesWithTheBasicLoaderBothArrive) {
     SetUp();
     WriteWindowFiles();
     if (std::string(source) == "demo") {
-      fs::copy_file(demo / box_update::kMainScript, tmp_ / box_update::kMainScript, fs::copy_options::overwrite_existing);
+      fs::copy_file(demo / box_update::kMainScript, tmp_ / box_update::kMainScript,
+                    fs::copy_options::overwrite_existing);
       fs::copy_file(demo / "flash_steps.sh", tmp_ / "flash_steps.sh");
     } else {
       Write(box_update::kMainScript, package::ScriptText(plan));

@@ -11,10 +11,10 @@ std::optional<GadgetOptions> Parse(std::vector<std::string> args, std::string& e
 
 TEST(GadgetOptions, OwnOptionsBoxOptionsAndProgram) {
   std::string error;
-  const auto options = Parse({"--udc", "fake_udc.", "--arrive-after-ms", "300", "--bounce-after-ms", "50",
-                              "--device", "572B:F HID-2 Bootloader", "--vanish-after", "3", "--", "./flash_loader",
-                              "fw.bin"},
-                             error);
+  const auto options =
+      Parse({"--udc", "fake_udc.", "--arrive-after-ms", "300", "--bounce-after-ms", "50", "--device",
+             "572B:F HID-2 Bootloader", "--vanish-after", "3", "--", "./flash_loader", "fw.bin"},
+            error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->udc_prefix, "fake_udc.");
   EXPECT_EQ(options->arrive_after_ms, 300);

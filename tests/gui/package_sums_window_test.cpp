@@ -13,8 +13,8 @@
 #include "box_update/qt/update_window.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
-#include "tests/fakes/fake_hid.h"
 #include "tests/fakes/fake_clocks.h"
+#include "tests/fakes/fake_hid.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
 

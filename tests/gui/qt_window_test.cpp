@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -72,7 +72,9 @@ TEST(UpdateWindow, TextAreaLinesAreParagraphs) {
 
 TEST(UpdateWindow, PlainTextAndFontSize) {
   UpdateWindow window;
-  window.LoadText("Gr\xfc\xdf" "e\r\nzwei");  // Latin-1, not UTF-8
+  window.LoadText(
+      "Gr\xfc\xdf"
+      "e\r\nzwei");  // Latin-1, not UTF-8
   window.SetTextFontSize(19);
   const auto* area = window.findChild<QTextEdit*>("RichEdit1");
   EXPECT_EQ(area->toPlainText(), QString::fromUtf8("Grüße\nzwei"));
@@ -123,10 +125,10 @@ TEST(UpdateWindow, VerdictAndClosingMessageInSightTogether) {
       "\\fs24 one\\par two\\par three\\par four\\par Verdict:\\par}");
   window.AppendLine("firmware: Y-ok ;T-ok ; Update successfully completed.");
   for (int i = 0; i < 5; ++i) window.DeleteFirstLine();
-  for (const char* line : {"", " You have applied this update", " to this control box.", "",
-                           " If you have a 6DOF system, please perform",
-                           " the same procedure for each of your control boxes.", "",
-                           " Now you can proceed to:", "  https://example.com/control-box/tools"}) {
+  for (const char* line :
+       {"", " You have applied this update", " to this control box.", "",
+        " If you have a 6DOF system, please perform", " the same procedure for each of your control boxes.",
+        "", " Now you can proceed to:", "  https://example.com/control-box/tools"}) {
     window.AppendLine(line);
   }
   QApplication::processEvents();
@@ -197,8 +199,7 @@ TEST(UpdateWindow, StallNoticeStandsOut) {
   EXPECT_TRUE(notice->isVisibleTo(&window));
   EXPECT_EQ(notice->text(), QString("No progress for 15 s."));
   const auto& colour = box_update::kStallNoticeColour;
-  EXPECT_EQ(notice->palette().color(QPalette::WindowText),
-            QColor(colour.red, colour.green, colour.blue));
+  EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(colour.red, colour.green, colour.blue));
   window.ShowStallNotice("");
   EXPECT_FALSE(notice->isVisibleTo(&window));
   window.SetUpdateUnderWay(false);

@@ -28,9 +28,9 @@
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/memory_registry.h"
 #include "box_update/portable/std_file_system.h"
+#include "box_update/portable/system_local_time_format.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/ports/progress_layout.h"
-#include "box_update/portable/system_local_time_format.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window.h"
@@ -88,15 +88,13 @@ struct Program {
     std::string error;
     hid = hid::BoundHidLibrary::Bind(folder / "_tmp_" / hid::kHidLibraryFileName, error);
     if (!hid) throw std::runtime_error(error);
-    form = std::make_unique<box_update::TForm1>(box_update::FormPorts{
-        window, files, runner, *hid, registry, sources, time_format, clock});
+    form = std::make_unique<box_update::TForm1>(
+        box_update::FormPorts{window, files, runner, *hid, registry, sources, time_format, clock});
     window.Bind(*form);
     form->FormCreate();
     window.show();
   }
-  std::string Text() const {
-    return window.findChild<QTextEdit*>("RichEdit1")->toPlainText().toStdString();
-  }
+  std::string Text() const { return window.findChild<QTextEdit*>("RichEdit1")->toPlainText().toStdString(); }
   QLabel* Notice() const { return window.findChild<QLabel*>(box_update::kStallNoticeLayout.name); }
   QPushButton* Stop() const { return window.findChild<QPushButton*>(box_update::kStopButtonLayout.name); }
   void Done() { window.findChild<QPushButton*>("But_D")->click(); }
@@ -134,11 +132,12 @@ class StopEndToEnd : public testing::Test {
   // The box arrives as "F HID-2 Bootloader": the script runs flash_loader.
   void StartBox(const QStringList& faults) {
     const fs::path tmp = folder_.path() / "_tmp_";
-    QStringList arguments{"--port", QString::fromStdString(port_), "--device",
-                          "572A:F HID-2 Bootloader", "--events",
-                          QString::fromStdString((tmp / "virtual_box.events").string()),
-                          "--expect", QString::fromStdString((tmp / "box_fw.v108.bin").string()),
-                          "--pace-ms", "2", "--run-ms", "120000"};
+    QStringList arguments{"--port",    QString::fromStdString(port_),
+                          "--device",  "572A:F HID-2 Bootloader",
+                          "--events",  QString::fromStdString((tmp / "virtual_box.events").string()),
+                          "--expect",  QString::fromStdString((tmp / "box_fw.v108.bin").string()),
+                          "--pace-ms", "2",
+                          "--run-ms",  "120000"};
     arguments << faults;
     box_.setProgram(QString::fromLatin1(BIN_DIR) + "/virtual_box");
     box_.setArguments(arguments);
@@ -223,11 +222,10 @@ TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceed
   program.Done();
   StartBox({});
   ASSERT_TRUE(RunUntil([&] { return program.Text().find("firmware:") != std::string::npos; }))
-      << program.Text() << "\ntitle: " << program.window.windowTitle().toStdString()
-      << "\nload log:\n" << testing_support::ReadFile(folder_.path() / "_tmp_" / "HID_Load.log")
-      << "\nevents:\n" << testing_support::ReadFile(folder_.path() / "_tmp_" / "virtual_box.events");
-  EXPECT_NE(program.Text().find("Update successfully completed."), std::string::npos)
-      << program.Text();
+      << program.Text() << "\ntitle: " << program.window.windowTitle().toStdString() << "\nload log:\n"
+      << testing_support::ReadFile(folder_.path() / "_tmp_" / "HID_Load.log") << "\nevents:\n"
+      << testing_support::ReadFile(folder_.path() / "_tmp_" / "virtual_box.events");
+  EXPECT_NE(program.Text().find("Update successfully completed."), std::string::npos) << program.Text();
   Shot(program, "4-second-attempt");
 }
 

@@ -41,13 +41,19 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"windows", hidcontrol::kWindowsRecords, hidcontrol::kHidrawRecords.mark, &WindowsPath,
+    {"windows",
+     hidcontrol::kWindowsRecords,
+     hidcontrol::kHidrawRecords.mark,
+     &WindowsPath,
      {"\\\\?\\hid#" + std::string(hidcontrol::kMaxPath, 'x') + kSuffix,  // cannot fit the record
-      "\\\\?\\usb#vid_0483&pid_572a#e#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
-      "C:\\Windows\\win.ini", HidrawPath(1)}},
-    {"hidraw", hidcontrol::kHidrawRecords, hidcontrol::kWindowsRecords.mark, &HidrawPath,
-     {"/dev/hidraw", "/dev/hidraw1/../../etc/passwd", "/dev/hidraw123456", "/tmp/dev/hidraw1",
-      "/dev/sda", WindowsPath(1)}},
+      "\\\\?\\usb#vid_0483&pid_572a#e#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", "C:\\Windows\\win.ini",
+      HidrawPath(1)}},
+    {"hidraw",
+     hidcontrol::kHidrawRecords,
+     hidcontrol::kWindowsRecords.mark,
+     &HidrawPath,
+     {"/dev/hidraw", "/dev/hidraw1/../../etc/passwd", "/dev/hidraw123456", "/tmp/dev/hidraw1", "/dev/sda",
+      WindowsPath(1)}},
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -56,8 +62,8 @@ struct FakeDevice {
   hidcontrol::DeviceIds ids{0x0483, 0x572A};
   std::string product = "F HID Bootloader";
   hidcontrol::ReportLengths lengths{65, 65};
-  bool present = true;      // answers Ids and Open
-  bool answers_ids = true;  // gone between the listing and the question
+  bool present = true;                // answers Ids and Open
+  bool answers_ids = true;            // gone between the listing and the question
   std::optional<std::string> denied;  // closed to this user, and why
   std::deque<std::vector<std::uint8_t>> inputs;
   IoResult empty_read = IoResult::kNothing;

@@ -53,8 +53,8 @@ TEST(AppendLogLine, LosesTheLineSilentlyWhenTheFileOrFolderCannotBeWritten) {
   EXPECT_EQ(ReadFile("log.txt"), "kept\n");
 
   fs::create_directory("locked");
-  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
   AppendAsUnprivileged(folder.path() / "locked" / "new.log", "lost");
   EXPECT_FALSE(fs::exists("locked/new.log"));
 }

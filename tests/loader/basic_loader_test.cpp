@@ -43,15 +43,22 @@ TEST_P(BasicLoaderSearch, TriesTheOtherOrderAndKnowsOneProductLess) {
   EXPECT_EQ(ReadLines(kSendLog), Lines{c.line});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BasicLoaderSearch,
-    ::testing::Values(
-        SearchCase{"F HID Bootloader", "F HID-2 Bootloader", LoaderState::Connected, {0x572A},
-                   "start HID:  PID=x572A VID=x483 F HID Bootloader"},
-        SearchCase{"", "F HID-2 Bootloader", LoaderState::Connected, {0x572A, 0x572B},
-                   "start HID:  PID=x572B VID=x483 F HID-2 Bootloader"},
-        SearchCase{"F KAVO", "", LoaderState::Unrecognised, {0x572A},
-                   "start HID:  PID=x572A VID=x483 F KAVO"}));
+INSTANTIATE_TEST_SUITE_P(Cases, BasicLoaderSearch,
+                         ::testing::Values(SearchCase{"F HID Bootloader",
+                                                      "F HID-2 Bootloader",
+                                                      LoaderState::Connected,
+                                                      {0x572A},
+                                                      "start HID:  PID=x572A VID=x483 F HID Bootloader"},
+                                           SearchCase{"",
+                                                      "F HID-2 Bootloader",
+                                                      LoaderState::Connected,
+                                                      {0x572A, 0x572B},
+                                                      "start HID:  PID=x572B VID=x483 F HID-2 Bootloader"},
+                                           SearchCase{"F KAVO",
+                                                      "",
+                                                      LoaderState::Unrecognised,
+                                                      {0x572A},
+                                                      "start HID:  PID=x572A VID=x483 F KAVO"}));
 
 struct CommandCase {
   std::string argument;
@@ -61,8 +68,7 @@ struct CommandCase {
 };
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.argument; }
 
-class BasicLoaderCommand : public BasicLoaderTest,
-                           public ::testing::WithParamInterface<CommandCase> {};
+class BasicLoaderCommand : public BasicLoaderTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(BasicLoaderCommand, SendsNumericReportsOnly) {
   const auto& c = GetParam();
@@ -78,13 +84,14 @@ TEST_P(BasicLoaderCommand, SendsNumericReportsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BasicLoaderCommand,
-    ::testing::Values(
-        CommandCase{"E,1,2,3", std::string("WeAct:E\x01\x02\x03", 10),
-                    " HID Send  \"E\" (69),1,2,3 ", {20, 10}},
-        CommandCase{"E", "WeAct:E", " HID Send  \"E\" (69),0,0,0 ", {20, 10}},
-        CommandCase{"E5", "WeAct:E", " HID Send  \"E\" (69),0,0,0 ", {20, 10}},
-        CommandCase{"Thello", "WeAct:T", " HID Send  \"T\" (84),0,0,0 ", {20, 10}},
-        CommandCase{"-,0,0,0", "WeAct:-", " HID Send  \"-\" (45),0,0,0 ", {200, 20, 10}}));
+    ::testing::Values(CommandCase{"E,1,2,3",
+                                  std::string("WeAct:E\x01\x02\x03", 10),
+                                  " HID Send  \"E\" (69),1,2,3 ",
+                                  {20, 10}},
+                      CommandCase{"E", "WeAct:E", " HID Send  \"E\" (69),0,0,0 ", {20, 10}},
+                      CommandCase{"E5", "WeAct:E", " HID Send  \"E\" (69),0,0,0 ", {20, 10}},
+                      CommandCase{"Thello", "WeAct:T", " HID Send  \"T\" (84),0,0,0 ", {20, 10}},
+                      CommandCase{"-,0,0,0", "WeAct:-", " HID Send  \"-\" (45),0,0,0 ", {200, 20, 10}}));
 
 TEST_F(BasicLoaderTest, RefusesNumbersOutsideAByteAndLogsFailedWrites) {
   BasicLoader loader(ConnectedSession());
@@ -117,8 +124,7 @@ TEST_F(BasicLoaderTest, AnAcknowledgedImageGoesOutOneBlockPerAcknowledge) {
   std::string sent;
   for (const auto& report : hid.written) sent.append(report.begin(), report.end());
   EXPECT_EQ(sent, Image(3000) + std::string(72, '\xFF'));
-  EXPECT_EQ(ReadLines(kLoadLog),
-            (Lines{"read file \"fw.bin\" L=4025 C_Load=0", "STOP_LOAD  << 3072 "}));
+  EXPECT_EQ(ReadLines(kLoadLog), (Lines{"read file \"fw.bin\" L=4025 C_Load=0", "STOP_LOAD  << 3072 "}));
   EXPECT_EQ(ReadFile(kParentMarker), ". 3072 Bytes\n> Flash Done !\n> Finish \n");
   EXPECT_FALSE(std::filesystem::exists(kMarkerFile));
   // search, the first block, 40 ms then the second block's acknowledge, then

@@ -37,22 +37,38 @@ TEST_P(FlashLoaderSearch, ScansRecognisesAndLogs) {
   EXPECT_EQ(ReadLines(kSendLog), c.line.empty() ? Lines{} : Lines{c.line});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FlashLoaderSearch,
-    ::testing::Values(
-        SearchCase{"", "", LoaderState::Searching, {0x572B, 0x572A}, ""},
-        SearchCase{"", "F HID Bootloader", LoaderState::Connected, {0x572B},
-                   "start HID:  PID=x572B VID=x483 F HID Bootloader"},
-        SearchCase{"F HID-2 Bootloader", "", LoaderState::Connected, {0x572B, 0x572A},
-                   "start HID:  PID=x572A VID=x483 F HID-2 Bootloader"},
-        SearchCase{"F HID-2 Bootloader", "F KAVO box", LoaderState::Connected, {0x572B},
-                   "start HID:  PID=x572B VID=x483 F KAVO box"},
-        SearchCase{"", "Bootloader of F HIDx", LoaderState::Connected, {0x572B},
-                   "start HID:  PID=x572B VID=x483 Bootloader of F HIDx"},
-        SearchCase{"", "f hid bootloader", LoaderState::Unrecognised, {0x572B},
-                   "start HID:  PID=x572B VID=x483 f hid bootloader"},
-        SearchCase{"F HID", "", LoaderState::Unrecognised, {0x572B, 0x572A},
-                   "start HID:  PID=x572A VID=x483 F HID"}));
+INSTANTIATE_TEST_SUITE_P(Cases, FlashLoaderSearch,
+                         ::testing::Values(SearchCase{"", "", LoaderState::Searching, {0x572B, 0x572A}, ""},
+                                           SearchCase{"",
+                                                      "F HID Bootloader",
+                                                      LoaderState::Connected,
+                                                      {0x572B},
+                                                      "start HID:  PID=x572B VID=x483 F HID Bootloader"},
+                                           SearchCase{"F HID-2 Bootloader",
+                                                      "",
+                                                      LoaderState::Connected,
+                                                      {0x572B, 0x572A},
+                                                      "start HID:  PID=x572A VID=x483 F HID-2 Bootloader"},
+                                           SearchCase{"F HID-2 Bootloader",
+                                                      "F KAVO box",
+                                                      LoaderState::Connected,
+                                                      {0x572B},
+                                                      "start HID:  PID=x572B VID=x483 F KAVO box"},
+                                           SearchCase{"",
+                                                      "Bootloader of F HIDx",
+                                                      LoaderState::Connected,
+                                                      {0x572B},
+                                                      "start HID:  PID=x572B VID=x483 Bootloader of F HIDx"},
+                                           SearchCase{"",
+                                                      "f hid bootloader",
+                                                      LoaderState::Unrecognised,
+                                                      {0x572B},
+                                                      "start HID:  PID=x572B VID=x483 f hid bootloader"},
+                                           SearchCase{"F HID",
+                                                      "",
+                                                      LoaderState::Unrecognised,
+                                                      {0x572B, 0x572A},
+                                                      "start HID:  PID=x572A VID=x483 F HID"}));
 
 TEST_F(FlashLoaderTest, SelectsTheFirstOfSeveralDevices) {
   hid.AddDevice(hid::kProductIdB, "F HID Bootloader one");
@@ -92,8 +108,7 @@ struct CommandCase {
 };
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.argument.substr(0, 20); }
 
-class FlashLoaderCommand : public FlashLoaderTest,
-                           public ::testing::WithParamInterface<CommandCase> {};
+class FlashLoaderCommand : public FlashLoaderTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(FlashLoaderCommand, BuildsTheReportAndLogsIt) {
   const auto& c = GetParam();
@@ -106,26 +121,26 @@ TEST_P(FlashLoaderCommand, BuildsTheReportAndLogsIt) {
 const std::string k63(63, 'q');
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlashLoaderCommand,
-    ::testing::Values(
-        CommandCase{"E,1,2,3", std::string("WeAct:E\x01\x02\x03", 10),
-                    " HID Scom >< S=>\"E\" (69),1,2,3 <", " HID Send  >\"E\" (69),1,2,3 <"},
-        CommandCase{"E,1,2,3,4", std::string("WeAct:E\x01\x02\x03", 10),
-                    " HID Scom >4< S=>\"E\" (69),1,2,3 <", " HID Send  >\"E\" (69),1,2,3 <"},
-        CommandCase{"E,5", std::string("WeAct:E\x05", 8), " HID Scom >< S=>\"E\" (69),5,0,0 <",
-                    " HID Send  >\"E\" (69),5,0,0 <"},
-        CommandCase{"E,,7", std::string("WeAct:E\x00\x07", 9),
-                    " HID Scom >< S=>\"E\" (69),0,7,0 <", " HID Send  >\"E\" (69),0,7,0 <"},
-        CommandCase{"E,$10,0x20,x30", "WeAct:E\x10\x20\x30",
-                    " HID Scom >< S=>\"E\" (69),16,32,48 <", " HID Send  >\"E\" (69),16,32,48 <"},
-        CommandCase{"E5", "WeAct:E5\n", " HID Scom >E5< S=>\"E\" (69),53,10,0 <",
-                    " HID Send  >\"E\" (69),53,10,0 <"},
-        CommandCase{"FW.BIN", "WeAct:FW\n", " HID Scom >FW.BIN< S=>\"F\" (70),87,10,0 <",
-                    " HID Send  >\"F\" (70),87,10,0 <"},
-        CommandCase{"Thello", "hello\n", " HID Scom >Thello< S=>hello<", " HID Send  >hello<"},
-        CommandCase{"tA", "A\n", " HID Scom >tA< S=>A<", " HID Send  >A<"},
-        CommandCase{"T", "", " HID Scom >T< S=><", " HID Send  ><"},
-        CommandCase{"T" + k63, k63 + "\n", " HID Scom >T" + k63 + "< S=>" + k63 + "<",
-                    " HID Send  >" + k63 + "<"}));
+    ::testing::Values(CommandCase{"E,1,2,3", std::string("WeAct:E\x01\x02\x03", 10),
+                                  " HID Scom >< S=>\"E\" (69),1,2,3 <", " HID Send  >\"E\" (69),1,2,3 <"},
+                      CommandCase{"E,1,2,3,4", std::string("WeAct:E\x01\x02\x03", 10),
+                                  " HID Scom >4< S=>\"E\" (69),1,2,3 <", " HID Send  >\"E\" (69),1,2,3 <"},
+                      CommandCase{"E,5", std::string("WeAct:E\x05", 8), " HID Scom >< S=>\"E\" (69),5,0,0 <",
+                                  " HID Send  >\"E\" (69),5,0,0 <"},
+                      CommandCase{"E,,7", std::string("WeAct:E\x00\x07", 9),
+                                  " HID Scom >< S=>\"E\" (69),0,7,0 <", " HID Send  >\"E\" (69),0,7,0 <"},
+                      CommandCase{"E,$10,0x20,x30", "WeAct:E\x10\x20\x30",
+                                  " HID Scom >< S=>\"E\" (69),16,32,48 <",
+                                  " HID Send  >\"E\" (69),16,32,48 <"},
+                      CommandCase{"E5", "WeAct:E5\n", " HID Scom >E5< S=>\"E\" (69),53,10,0 <",
+                                  " HID Send  >\"E\" (69),53,10,0 <"},
+                      CommandCase{"FW.BIN", "WeAct:FW\n", " HID Scom >FW.BIN< S=>\"F\" (70),87,10,0 <",
+                                  " HID Send  >\"F\" (70),87,10,0 <"},
+                      CommandCase{"Thello", "hello\n", " HID Scom >Thello< S=>hello<", " HID Send  >hello<"},
+                      CommandCase{"tA", "A\n", " HID Scom >tA< S=>A<", " HID Send  >A<"},
+                      CommandCase{"T", "", " HID Scom >T< S=><", " HID Send  ><"},
+                      CommandCase{"T" + k63, k63 + "\n", " HID Scom >T" + k63 + "< S=>" + k63 + "<",
+                                  " HID Send  >" + k63 + "<"}));
 
 TEST_F(FlashLoaderTest, ALoneCommandCharacterGetsZeroThenLineFeed) {
   auto& session = ConnectedSession();
@@ -147,9 +162,8 @@ TEST_F(FlashLoaderTest, AFailedWriteIsLoggedAndADashCommandStillAwaitsTheGoAhead
 
 TEST_F(FlashLoaderTest, CommandsTheReportCannotCarryAreRefusedNotCut) {
   FlashLoader loader(ConnectedSession());
-  for (const std::string& argument :
-       std::vector<std::string>{"E,256", "E,-1", "E,1,2,99999999999", "E,1,0x100",
-                                "T" + std::string(64, 'x')}) {
+  for (const std::string& argument : std::vector<std::string>{"E,256", "E,-1", "E,1,2,99999999999",
+                                                              "E,1,0x100", "T" + std::string(64, 'x')}) {
     loader.SendCommand(argument);
   }
   EXPECT_EQ(hid.write_calls, 0u);
@@ -158,8 +172,7 @@ TEST_F(FlashLoaderTest, CommandsTheReportCannotCarryAreRefusedNotCut) {
                    "not HID Send  E,-1 : refused, number outside 0 to 255",
                    "not HID Send  E,1,2,99999999999 : refused, number outside 0 to 255",
                    "not HID Send  E,1,0x100 : refused, number outside 0 to 255",
-                   "not HID Send  T" + std::string(64, 'x') +
-                       " : refused, text longer than 63 characters"}));
+                   "not HID Send  T" + std::string(64, 'x') + " : refused, text longer than 63 characters"}));
 }
 
 TEST_F(FlashLoaderTest, ACommandOnlyRunLogsEveryStepAndEndsAfter1000ReplyPasses) {
@@ -171,8 +184,7 @@ TEST_F(FlashLoaderTest, ACommandOnlyRunLogsEveryStepAndEndsAfter1000ReplyPasses)
   EXPECT_EQ(session.step, 1001);
   EXPECT_EQ(ReadLines(kParamLog), Lines{"1 E,1,2,3 ParamCount=1"});
   EXPECT_EQ(ReadLines(kSendLog), (Lines{"start HID:  PID=x572B VID=x483 F HID Bootloader",
-                                        " StatusHID = HID_CONECT  1 ",
-                                        " HID Scom >< S=>\"E\" (69),1,2,3 <",
+                                        " StatusHID = HID_CONECT  1 ", " HID Scom >< S=>\"E\" (69),1,2,3 <",
                                         " HID Send  >\"E\" (69),1,2,3 <", " HID <<= \"OK\" "}));
   std::vector<int> expected{25, 25, 50, 20, 4, 10, 10, 10};
   expected.insert(expected.end(), 1000, 5);
@@ -189,7 +201,9 @@ struct ReplyCase {
   Lines send_log;
   Lines load_log;
 };
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << std::to_string(static_cast<int>(c.before)) + ":" + std::to_string(c.reply.size()); }
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << std::to_string(static_cast<int>(c.before)) + ":" + std::to_string(c.reply.size());
+}
 
 class FlashLoaderReply : public FlashLoaderTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -214,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{kAw, "b_E=1  ", kAw, {" HID <<= \"b_E=1  \" "}, {}},
         ReplyCase{kAw, "OK b_E=1 ", kAw, {" HID <<= \"OK b_E=1 \" "}, {}},
         ReplyCase{kLi, "OK b_E=1  ", kLi, {" HID <<= \"OK b_E=1  \" "}, {}},
-        ReplyCase{kAw, std::string("WeAct:\0\0\x03 b_E=1  ; Sx", 22), kAw, {},
-                  {" HID << CMD_Ack "}},
+        ReplyCase{kAw, std::string("WeAct:\0\0\x03 b_E=1  ; Sx", 22), kAw, {}, {" HID << CMD_Ack "}},
         ReplyCase{kLi, std::string("\0line\nfeed", 10), kLi, {" HID <<= \"line", "feed\" "}, {}},
         ReplyCase{kLi, std::string(64, '\0'), kLi, {}, {}}));
 
@@ -228,8 +241,7 @@ TEST_F(FlashLoaderTest, ASignatureReplyIsTakenOnceAndLaidOverLaterCommands) {
   loader.ReadReply();
   EXPECT_EQ(loader.signature()[0], 10);
   EXPECT_EQ(ReadLines(kSendLog),
-            (Lines{" CMD_SIGN_TMP =10, 20, 30, 40, 50, 60,  ",
-                   " HID <<= \"OK; Sx1x; 10,20,30,40,50,60;\" ",
+            (Lines{" CMD_SIGN_TMP =10, 20, 30, 40, 50, 60,  ", " HID <<= \"OK; Sx1x; 10,20,30,40,50,60;\" ",
                    " HID <<= \"OK; Sx1x; 1,2,3,4,5,6;\" "}));
   loader.SendCommand("Thello world");
   ASSERT_EQ(hid.written.size(), 1u);
@@ -261,8 +273,7 @@ TEST_F(FlashLoaderTest, AnImageArgumentThatCompletesItselfEndsTheRunInTheNextPas
   FlashLoader(session).Run();
   EXPECT_EQ(session.state, LoaderState::Done);
   EXPECT_EQ(hid.written.size(), 16u);
-  EXPECT_EQ(ReadLines(kLoadLog),
-            (Lines{"read file \"fw.bin\" L=2025 C_Load=0", "STOP_LOAD  << 1024 "}));
+  EXPECT_EQ(ReadLines(kLoadLog), (Lines{"read file \"fw.bin\" L=2025 C_Load=0", "STOP_LOAD  << 1024 "}));
   EXPECT_EQ(ReadFile(kMarkerFile), ". 1024 Bytes\n> Flash Done !\n> Finish \n");
   // search, the image's one block, three reads, then one transfer pass.
   EXPECT_EQ(sleeper.sleeps, (std::vector<int>{25, 25, 50, 5, 10, 10, 10, 1}));
@@ -311,9 +322,8 @@ TEST_F(FlashLoaderTest, AcknowledgesAfterCompletionSendNothingAndLogCompletionOn
   FlashLoader(session).ProcessCommandLine();
   EXPECT_EQ(hid.written.size(), 32u);
   EXPECT_EQ(session.state, LoaderState::Done);
-  EXPECT_EQ(ReadLines(kLoadLog),
-            (Lines{"read file \"fw.bin\" L=3073 C_Load=0", "STOP_LOAD  << 2048 ",
-                   " HID << CMD_Ack ", " HID << CMD_Ack ", " HID << CMD_Ack "}));
+  EXPECT_EQ(ReadLines(kLoadLog), (Lines{"read file \"fw.bin\" L=3073 C_Load=0", "STOP_LOAD  << 2048 ",
+                                        " HID << CMD_Ack ", " HID << CMD_Ack ", " HID << CMD_Ack "}));
   EXPECT_EQ(ReadLines(kMarkerFile).size(), 3u);
 }
 
@@ -321,8 +331,7 @@ TEST_F(FlashLoaderTest, EveryArgumentIsLoggedWithTheCountBeforeItIsHandled) {
   WriteFile("fw.bin", Image(100));
   auto& session = ConnectedSession({"a", "fw.bin.old"});
   FlashLoader(session).ProcessCommandLine();
-  EXPECT_EQ(ReadLines(kParamLog),
-            (Lines{"1 a ParamCount=2", "2 fw.bin.old ParamCount=2"}));
+  EXPECT_EQ(ReadLines(kParamLog), (Lines{"1 a ParamCount=2", "2 fw.bin.old ParamCount=2"}));
   EXPECT_EQ(session.state, LoaderState::Transferring);  // no such file: nothing loaded
 }
 

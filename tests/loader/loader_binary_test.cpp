@@ -34,8 +34,8 @@ class LoaderBinary : public testing_support::LoaderStage {
 
   Result Run(const std::vector<std::string>& args) {
     const fs::path err = root_ / "stderr.txt";
-    const auto outcome = testing_support::RunProgram(program_, args, work_,
-                                                     testing_support::kLoaderRunLimit, {{}, err});
+    const auto outcome =
+        testing_support::RunProgram(program_, args, work_, testing_support::kLoaderRunLimit, {{}, err});
     return {outcome.exit_code.value_or(-1), ReadFile(err)};
   }
 
@@ -73,8 +73,7 @@ TEST_F(LoaderBinary, BasicLoaderWritesItsMarkerIntoTheParentFolder) {
   const Result result = Run({"fw.bin"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(ReadFile(work() / "device_writes.bin"), Image(3000) + std::string(72, '\xFF'));
-  EXPECT_EQ(ReadFile(work().parent_path() / "HID_Load.tmp"),
-            ". 3072 Bytes\n> Flash Done !\n> Finish \n");
+  EXPECT_EQ(ReadFile(work().parent_path() / "HID_Load.tmp"), ". 3072 Bytes\n> Flash Done !\n> Finish \n");
   EXPECT_FALSE(fs::exists(work() / "HID_Load.tmp"));
 }
 

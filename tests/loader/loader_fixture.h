@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "loader_common/loader_state.h"
+#include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/temp_folder.h"
-#include "tests/fakes/fake_clocks.h"
 
 namespace testing_support {
 

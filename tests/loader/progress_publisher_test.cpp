@@ -89,8 +89,7 @@ struct LongTransfer {
 };
 void PrintTo(const LongTransfer& c, std::ostream* os) { *os << c.loader; }
 
-class LongTransferProgress : public ProgressPublishing,
-                             public ::testing::WithParamInterface<LongTransfer> {};
+class LongTransferProgress : public ProgressPublishing, public ::testing::WithParamInterface<LongTransfer> {};
 
 TEST_P(LongTransferProgress, AtMostFourRecordsASecondNeverAheadOfTheDeviceThenComplete) {
   const auto& c = GetParam();
@@ -125,8 +124,7 @@ TEST_P(LongTransferProgress, AtMostFourRecordsASecondNeverAheadOfTheDeviceThenCo
 
 INSTANTIATE_TEST_SUITE_P(BothLoaders, LongTransferProgress,
                          ::testing::Values(LongTransfer{"flash_loader", RunFlashLoader, 1u << 20},
-                                           LongTransfer{"flash_loader_basic", RunBasicLoader,
-                                                        512u * 1024}));
+                                           LongTransfer{"flash_loader_basic", RunBasicLoader, 512u * 1024}));
 
 TEST_F(ProgressPublishing, ANewImageAndARestartedOneStartFromNothing) {
   WriteFile("a.bin", Image(3000));
@@ -153,10 +151,13 @@ TEST_F(ProgressPublishing, OnlyWritesTheDeviceTookAreCounted) {
     ProgressRecord last;
   };
   const Case cases[] = {
-      {"every third write refused, none after 200", 20000,
+      {"every third write refused, none after 200",
+       20000,
        [](std::size_t call) { return call < 200 && call % 3 != 2; },
        {"fw.bin", 20480, 134 * 64, false}},
-      {"writes 15 to 24 refused", 1000, [](std::size_t call) { return call < 15 || call > 24; },
+      {"writes 15 to 24 refused",
+       1000,
+       [](std::size_t call) { return call < 15 || call > 24; },
        {"fw.bin", 1984, 1984, true}},
   };
   for (const auto& c : cases) {
@@ -244,9 +245,9 @@ TEST_F(ProgressPublishing, TheProgressFileChangesNothingElseWhetherItCanBeWritte
     const RunOutcome plain = RunWithProgressFile(loader + "-none", run, FileCase::None);
     ASSERT_EQ(plain.state, LoaderState::Done);
     ASSERT_NE(plain.files.at(kLoadLog) + plain.files.at("../HID_Load.log"), "");
-    for (const auto& [name, file_case] : {std::pair{"works", FileCase::Works},
-                                          std::pair{"temp-blocked", FileCase::TempBlocked},
-                                          std::pair{"target-blocked", FileCase::TargetBlocked}}) {
+    for (const auto& [name, file_case] :
+         {std::pair{"works", FileCase::Works}, std::pair{"temp-blocked", FileCase::TempBlocked},
+          std::pair{"target-blocked", FileCase::TargetBlocked}}) {
       SCOPED_TRACE(name);
       const RunOutcome other = RunWithProgressFile(loader + "-" + name, run, file_case);
       EXPECT_EQ(other.files, plain.files);

@@ -13,8 +13,7 @@ int writes = 0;
 
 extern "C" {
 
-HIDCONTROL_EXPORT void HIDscanForDevices(HidControlRecord* table, uint8_t* count, uint16_t vid,
-                                         uint16_t) {
+HIDCONTROL_EXPORT void HIDscanForDevices(HidControlRecord* table, uint8_t* count, uint16_t vid, uint16_t) {
   *count = 0;
   if (vid != 0x0483) return;
   std::memset(table[0].bytes, 0, sizeof table[0].bytes);

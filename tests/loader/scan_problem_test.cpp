@@ -22,7 +22,8 @@ TEST_F(ScanProblemTest, SaidOnceForEitherProductId) {
     std::filesystem::remove(kSendLog);
     hid.scan_problems = {{denied_pid, "no permission to open /dev/hidraw0"}};
     auto& session = Session();
-    for (int pass = 0; pass < 3; ++pass) SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
+    for (int pass = 0; pass < 3; ++pass)
+      SearchForBootloader(session, hid::kProductIdA, hid::kProductIdB, AnyProduct);
     // A pass that meets no node at all in between (the device was re-made).
     const auto problems = hid.scan_problems;
     hid.scan_problems.clear();

@@ -41,12 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NextNumberTable,
     ::testing::Values(NumberCase{"12", 12}, NumberCase{"$1F", 31}, NumberCase{"0x1F", 31},
                       NumberCase{"0X1f", 31}, NumberCase{"x30", 48}, NumberCase{"X30", 48},
-                      NumberCase{"12abc", 12}, NumberCase{"E", 0}, NumberCase{"", 0},
-                      NumberCase{"-5", -5}, NumberCase{"-5z", 5}, NumberCase{"+7", 7},
-                      NumberCase{"  \t 42 \x01", 42}, NumberCase{"1,2", 12},
-                      NumberCase{"-", 0}, NumberCase{"$", 0}, NumberCase{"0", 0},
-                      NumberCase{"99999999999999999999", 2147483647},
-                      NumberCase{"-99999999999", -2147483647},
+                      NumberCase{"12abc", 12}, NumberCase{"E", 0}, NumberCase{"", 0}, NumberCase{"-5", -5},
+                      NumberCase{"-5z", 5}, NumberCase{"+7", 7}, NumberCase{"  \t 42 \x01", 42},
+                      NumberCase{"1,2", 12}, NumberCase{"-", 0}, NumberCase{"$", 0}, NumberCase{"0", 0},
+                      NumberCase{"99999999999999999999", 2147483647}, NumberCase{"-99999999999", -2147483647},
                       NumberCase{"$FFFFFFFFFF", 2147483647}));
 
 TEST(NextNumber, CommaSeparatorKeepsCommasOutOfTheToken) {

@@ -101,7 +101,8 @@ class ArchiveLimits : public package_test::PackageFixture {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     const auto entries = reader.Read(archive, error);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "[ figures  ] " << archive.filename().string() << ": " << took.count() << " ms\n";
     EXPECT_TRUE(entries.empty());
     return error;
@@ -116,8 +117,10 @@ TEST_F(ArchiveLimits, BombsAreRefusedOnTheSizeTheyDeclare) {
   testing_support::WriteFile(zip, ZipDeclaring("pkg/_tmp_/fw.v1.bin", static_cast<std::uint32_t>(kThreeGiB)));
   for (const auto& archive : {tar, zip}) {
     SCOPED_TRACE(archive.filename().string());
-    EXPECT_THAT(Refusal(archives_, archive),
-                HasSubstr("is refused: \"pkg/_tmp_/fw.v1.bin\" unpacks to more than the 32 MiB a package file may have"));
+    EXPECT_THAT(
+        Refusal(archives_, archive),
+        HasSubstr(
+            "is refused: \"pkg/_tmp_/fw.v1.bin\" unpacks to more than the 32 MiB a package file may have"));
     EXPECT_EQ(Run({"--check", archive.string()}), 1);
     EXPECT_THAT(err_, HasSubstr("unpacks to more than the 32 MiB"));
   }
@@ -136,15 +139,19 @@ TEST_F(ArchiveLimits, FilesTotalAndEntriesAreLimited) {
     const char* refusal;  // empty: read
   };
   const Case cases[] = {
-      {"one file too large", {file("pkg/a.bin", (1 << 20) + 1)}, "\"pkg/a.bin\" unpacks to more than the 1 MiB"},
+      {"one file too large",
+       {file("pkg/a.bin", (1 << 20) + 1)},
+       "\"pkg/a.bin\" unpacks to more than the 1 MiB"},
       {"too much in all",
-       {file("pkg/a.bin", 1 << 20), file("pkg/b.bin", 1 << 20), file("pkg/c.bin", 1 << 20), file("pkg/d.bin", 1)},
+       {file("pkg/a.bin", 1 << 20), file("pkg/b.bin", 1 << 20), file("pkg/c.bin", 1 << 20),
+        file("pkg/d.bin", 1)},
        "it unpacks to more than the 3 MiB a package may have"},
       {"too many entries",
-       {file("1", 1), file("2", 1), file("3", 1), file("4", 1), file("5", 1), file("6", 1), file("7", 1), file("8", 1),
-        file("9", 1)},
+       {file("1", 1), file("2", 1), file("3", 1), file("4", 1), file("5", 1), file("6", 1), file("7", 1),
+        file("8", 1), file("9", 1)},
        "it holds more than 8 entries"},
-      {"just within the limits", {file("pkg/a.bin", 1 << 20), file("pkg/b.bin", 1 << 20), file("pkg/c.bin", 1 << 20)},
+      {"just within the limits",
+       {file("pkg/a.bin", 1 << 20), file("pkg/b.bin", 1 << 20), file("pkg/c.bin", 1 << 20)},
        ""},
   };
   for (const auto& c : cases) {
@@ -177,9 +184,11 @@ TEST_F(ArchiveLimits, AHugeFileInAFolderIsNotRead) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run({"--check", (root_ / "out/fw_pkg").string()}), 1);
   std::cout << "[ figures  ] a 3 GiB file in a folder: "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                   .count()
             << " ms\n";
-  EXPECT_THAT(out_, HasSubstr("_tmp_/box_fw.v108.bin: has 3072 MiB, more than the 32 MiB a package file may have"));
+  EXPECT_THAT(out_,
+              HasSubstr("_tmp_/box_fw.v108.bin: has 3072 MiB, more than the 32 MiB a package file may have"));
 }
 
 }  // namespace

@@ -63,12 +63,17 @@ TEST(Sha256Sums, FindsEveryIssueOnItsLine) {
       {"a file listed twice, the first time with a wrong sum",
        Line("_tmp_/fw.v1.bin", "old") + kImage,
        {{Kind::Differs, 1, "_tmp_/fw.v1.bin"}, {Kind::ListedTwice, 2, "_tmp_/fw.v1.bin"}}},
-      {"a file listed twice with its right sum", kImage + kProgram + kImage,
+      {"a file listed twice with its right sum",
+       kImage + kProgram + kImage,
        {{Kind::ListedTwice, 3, "_tmp_/fw.v1.bin"}}},
-      {"malformed lines", "not a sum\n" + kProgram.substr(1) + kImage + "\n",
+      {"malformed lines",
+       "not a sum\n" + kProgram.substr(1) + kImage + "\n",
        {{Kind::Malformed, 1, ""}, {Kind::Malformed, 2, ""}, {Kind::Malformed, 4, ""}}},
-      {"one blank between sum and name", kProgram.substr(0, 65) + kProgram.substr(66), {{Kind::Malformed, 1, ""}}},
-      {"paths outside the package", Line("../box_update", "program") + Line("/etc/passwd", "x") + Line("C:/x", "x"),
+      {"one blank between sum and name",
+       kProgram.substr(0, 65) + kProgram.substr(66),
+       {{Kind::Malformed, 1, ""}}},
+      {"paths outside the package",
+       Line("../box_update", "program") + Line("/etc/passwd", "x") + Line("C:/x", "x"),
        {{Kind::Outside, 1, "../box_update"}, {Kind::Outside, 2, "/etc/passwd"}, {Kind::Outside, 3, "C:/x"}}},
   };
   for (const auto& c : cases) {
@@ -95,7 +100,8 @@ TEST(Sha256Sums, DescribesEachIssueWithTheFileName) {
   EXPECT_EQ(checksums::Describe({Kind::Malformed, 3, ""}), "line 3 is no \"SHA256  file\" line");
   EXPECT_EQ(checksums::Describe({Kind::Differs, 1, "x"}),
             "does not match its SHA-256 sum in SHA256SUMS (changed or damaged)");
-  EXPECT_EQ(checksums::Describe({Kind::ListedTwice, 4, "x"}), "is listed twice in SHA256SUMS (again on line 4)");
+  EXPECT_EQ(checksums::Describe({Kind::ListedTwice, 4, "x"}),
+            "is listed twice in SHA256SUMS (again on line 4)");
 }
 
 }  // namespace

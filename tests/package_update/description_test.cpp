@@ -12,10 +12,10 @@ using ::testing::HasSubstr;
 
 TEST(Description, ReadsEveryKeyAndIgnoresCommentsAndBlanks) {
   const auto parsed = ParseDescription(DescriptionText("windows-x86", "flash_loader_basic",
-                                                                       "\n  # older versions\r\n"
-                                                                       "previous_image = images/old.bin\r\n"
-                                                                       "previous_label=v107\n"
-                                                                       "second_image = images/companion.bin\n"),
+                                                       "\n  # older versions\r\n"
+                                                       "previous_image = images/old.bin\r\n"
+                                                       "previous_label=v107\n"
+                                                       "second_image = images/companion.bin\n"),
                                        "update.txt");
   ASSERT_TRUE(parsed.description) << parsed.errors.front();
   const auto& d = *parsed.description;
@@ -41,11 +41,14 @@ TEST(Description, MistakesNameTheirLine) {
       {"label = v109\n", "line 10: \"label\" again (first on line 7)"},
       {"just words\n", "line 10: \"just words\" is no \"key = value\" line"},
       {"previous_image =\n", "line 10: \"previous_image\" has no value"},
-      {"previous_image = ../other/fw.bin\nprevious_label = v1\n", "line 10: the path \"../other/fw.bin\" climbs out"},
+      {"previous_image = ../other/fw.bin\nprevious_label = v1\n",
+       "line 10: the path \"../other/fw.bin\" climbs out"},
       {"previous_image = images\\..\\..\\fw.bin\nprevious_label = v1\n", "climbs out"},
-      {"previous_image = /etc/passwd\nprevious_label = v1\n", "line 10: the path \"/etc/passwd\" is absolute"},
+      {"previous_image = /etc/passwd\nprevious_label = v1\n",
+       "line 10: the path \"/etc/passwd\" is absolute"},
       {"previous_image = C:\\fw.bin\nprevious_label = v1\n", "is absolute"},
-      {"previous_image = old.bin\nprevious_label = v1/7\n", "line 11: the label \"v1/7\" holds '/', which a file name cannot hold"},
+      {"previous_image = old.bin\nprevious_label = v1/7\n",
+       "line 11: the label \"v1/7\" holds '/', which a file name cannot hold"},
       {"previous_image = old.bin\nprevious_label = v1:7\n", "holds ':', which a file name cannot hold"},
       {"previous_image = old.bin\nprevious_label = v1\"7\n", "holds '\"', which a file name cannot hold"},
       {"previous_image = old.bin\nprevious_label = v1.7\n", "holds a full stop"},
@@ -86,12 +89,13 @@ TEST(Description, WrongValuesAndMissingKeys) {
     // The keys it lacks are named too.
     EXPECT_THAT(parsed.errors.back(), HasSubstr("is missing"));
   }
-  const auto usb_on_windows = ParseDescription(
-      DescriptionText("windows-x64", "flash_loader", "") , "update.txt");
+  const auto usb_on_windows =
+      ParseDescription(DescriptionText("windows-x64", "flash_loader", ""), "update.txt");
   ASSERT_TRUE(usb_on_windows.description);
   std::string text = DescriptionText("windows-x64");
   text.replace(text.find("library = virtual"), 17, "library = usb");
-  EXPECT_THAT(ParseDescription(text, "update.txt").errors.at(0), HasSubstr("line 5: library \"usb\" is for linux only"));
+  EXPECT_THAT(ParseDescription(text, "update.txt").errors.at(0),
+              HasSubstr("line 5: library \"usb\" is for linux only"));
 }
 
 }  // namespace

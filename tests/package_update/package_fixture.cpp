@@ -26,7 +26,9 @@ std::string PeFile(std::uint16_t machine) {
 
 std::string ElfFile(int bits) {
   std::string bytes(0x200, '\0');
-  bytes.replace(0, 4, "\x7F" "ELF");
+  bytes.replace(0, 4,
+                "\x7F"
+                "ELF");
   bytes[4] = static_cast<char>(bits == 64 ? 2 : 1);
   bytes[5] = 1;
   bytes[18] = bits == 64 ? 62 : 3;  // x86-64 or i386
@@ -63,20 +65,25 @@ void PackageFixture::Stage() {
   WriteFile(root_ / "src/images/older.bin", std::string(4000, 'E'));
   WriteFile(root_ / "src/images/companion.bin", std::string(3000, 'C'));
   WriteFile(root_ / "src/texts/D1.rtf", "{\\rtf1\\ansi Connect the box.\\par Choose the version.\\par}");
-  WriteFile(root_ / "src/texts/D3.rtf", "{\\rtf1\\ansi One\\par Two\\par Three\\par Four\\par Five\\par Six\\par}");
+  WriteFile(root_ / "src/texts/D3.rtf",
+            "{\\rtf1\\ansi One\\par Two\\par Three\\par Four\\par Five\\par Six\\par}");
 }
 
-std::string DescriptionText(const std::string& target, const std::string& loader,
-                                            const std::string& extra) {
+std::string DescriptionText(const std::string& target, const std::string& loader, const std::string& extra) {
   return "# a test package\n"
          "name = fw_pkg\n"
-         "target = " + target + "\n"
-         "loader = " + loader + "\n"
+         "target = " +
+         target +
+         "\n"
+         "loader = " +
+         loader +
+         "\n"
          "library = virtual\n"
          "image = images/box_fw.bin\n"
          "label = v108\n"
          "d1 = texts/D1.rtf\n"
-         "d3 = texts/D3.rtf\n" + extra;
+         "d3 = texts/D3.rtf\n" +
+         extra;
 }
 
 fs::path PackageFixture::Programs(const std::string& target) const { return root_ / "programs" / target; }
@@ -86,7 +93,8 @@ package::PackageTree PackageFixture::Build(const std::string& target, const std:
   const auto parsed = package::ParseDescription(DescriptionText(target, loader, extra), "update.txt");
   EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
   if (!parsed.description) return {};
-  const auto laid = package::LayOut({*parsed.description, "update.txt", root_ / "src", Programs(target)}, files_);
+  const auto laid =
+      package::LayOut({*parsed.description, "update.txt", root_ / "src", Programs(target)}, files_);
   for (const auto& error : laid.errors) ADD_FAILURE() << error;
   return laid.tree;
 }

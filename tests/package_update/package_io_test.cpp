@@ -36,13 +36,16 @@ TEST_F(PackageCommand, DescribeBuildCheck) {
     const bool windows = std::string(target) != "linux";
     WriteFile(root_ / "src/update.txt", DescriptionText(target));
     const fs::path out = root_ / (std::string("out-") + target);
-    ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs(target).string(), "--out", out.string()}), 0)
+    ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs(target).string(), "--out",
+                   out.string()}),
+              0)
         << err_;
     const fs::path archive = out / (windows ? "fw_pkg.zip" : "fw_pkg.tar.gz");
     EXPECT_TRUE(fs::is_regular_file(out / "fw_pkg/_tmp_/_load_2_tmp.bat"));
     EXPECT_EQ(fs::is_regular_file(out / "fw_pkg/box_update.exe"), windows);
     if (!windows) {
-      EXPECT_NE(fs::status(out / "fw_pkg/_tmp_/flash_loader").permissions() & fs::perms::owner_exec, fs::perms::none);
+      EXPECT_NE(fs::status(out / "fw_pkg/_tmp_/flash_loader").permissions() & fs::perms::owner_exec,
+                fs::perms::none);
     }
     EXPECT_EQ(Run({"--check", (out / "fw_pkg").string()}), 0) << out_;
     EXPECT_EQ(Run({"--check", archive.string()}), 0) << out_;
@@ -51,12 +54,16 @@ TEST_F(PackageCommand, DescribeBuildCheck) {
     // Built again elsewhere: the same bytes.
     const std::string first = ReadFile(archive);
     ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs(target).string(), "--out",
-                   (out / "again").string()}), 0) << err_;
+                   (out / "again").string()}),
+              0)
+        << err_;
     EXPECT_EQ(ReadFile(out / "again" / archive.filename()), first);
 
     // A package folder or archive that is already there is left alone.
     const auto before = Everything();
-    EXPECT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs(target).string(), "--out", out.string()}), 1);
+    EXPECT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs(target).string(), "--out",
+                   out.string()}),
+              1);
     EXPECT_THAT(err_, HasSubstr("already exists"));
     EXPECT_EQ(Everything(), before);
   }
@@ -72,7 +79,8 @@ TEST_F(PackageCommand, BadInputWritesNothing) {
       {DescriptionText("linux", "flash_loader", "owner = me\n"), "line 10: unknown key \"owner\""},
       {DescriptionText("linux", "flash_loader", "previous_image = images/none.bin\nprevious_label = v1\n"),
        "line 10: cannot read"},
-      {DescriptionText("linux", "flash_loader", "previous_image = ../../../etc/passwd\nprevious_label = v1\n"),
+      {DescriptionText("linux", "flash_loader",
+                       "previous_image = ../../../etc/passwd\nprevious_label = v1\n"),
        "climbs out"},
       {"name = ../../escape\n", "climbs out of the output folder"},
   };
@@ -105,8 +113,9 @@ TEST_F(PackageCommand, ArchiveEntriesThatClimbOutAreNamed) {
     SCOPED_TRACE(name);
     const fs::path archive = root_ / "arch" / name;
     fs::create_directories(archive.parent_path());
-    archives_.Write(archive, std::string(name).find("zip") != std::string::npos ? package::ArchiveFormat::Zip
-                                                                                   : package::ArchiveFormat::TarGz,
+    archives_.Write(archive,
+                    std::string(name).find("zip") != std::string::npos ? package::ArchiveFormat::Zip
+                                                                       : package::ArchiveFormat::TarGz,
                     entries);
     const auto before = Everything();
     EXPECT_EQ(Run({"--check", archive.string()}), 1);
@@ -133,7 +142,9 @@ TEST_F(PackageCommand, LinksInAFolderAreRefused) {
 TEST_F(PackageCommand, WindowsNamesAreRefusedInFoldersAndArchives) {
   WriteFile(root_ / "src/update.txt", DescriptionText("windows-x64"));
   ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs("windows-x64").string(), "--out",
-                 (root_ / "out").string()}), 0) << err_;
+                 (root_ / "out").string()}),
+            0)
+      << err_;
   const fs::path folder = root_ / "out/fw_pkg";
   WriteFile(folder / "_tmp_/CON.bat", "x");
   WriteFile(folder / "_tmp_/d1.TXT", "x");
@@ -163,7 +174,8 @@ TEST_F(PackageCommand, InstalledLibraryStandsInOnlyForLinuxPackages) {
     const char* says;
   };
   const Case cases[] = {
-      {"linux", "_tmp_/libHIDcontrol.so", false, 1, "missing: box_update and the loaders need this HID library"},
+      {"linux", "_tmp_/libHIDcontrol.so", false, 1,
+       "missing: box_update and the loaders need this HID library"},
       {"linux", "_tmp_/libHIDcontrol.so", true, 0,
        "_tmp_/libHIDcontrol.so: not in the package: the installed HID library goes in its place"},
       {"windows-x64", "_tmp_/HIDcontrol.dll", true, 1, "_tmp_/HIDcontrol.dll: missing"},

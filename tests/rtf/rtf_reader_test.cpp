@@ -30,8 +30,7 @@ constexpr const char* kWordProcessorFile =
 
 TEST(RtfReader, KeepsTextAndFormatOfAWordProcessorFile) {
   const rtf::Document document = rtf::Read(kWordProcessorFile);
-  EXPECT_EQ(Texts(document),
-            (std::vector<std::string>{"Step one: press DONE.", "Red navy plain", "link"}));
+  EXPECT_EQ(Texts(document), (std::vector<std::string>{"Step one: press DONE.", "Red navy plain", "link"}));
 
   const auto& first = document.paragraphs.at(0).runs;
   ASSERT_EQ(first.size(), 7u);
@@ -66,15 +65,22 @@ TEST_P(RtfText, Reads) { EXPECT_EQ(Texts(rtf::Read(GetParam().rtf)), GetParam().
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtfText,
     testing::Values(
-        TextCase{"HexEscapesAreWindows1252", "{\\rtf1 Gr\\'fc\\'dfe \\'80 \\'93q\\'94}",
-                 {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"}},
+        TextCase{"HexEscapesAreWindows1252",
+                 "{\\rtf1 Gr\\'fc\\'dfe \\'80 \\'93q\\'94}",
+                 {"Gr\xC3\xBC\xC3\x9F"
+                  "e \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"}},
         TextCase{"UnicodeSkipsItsFallback",
                  "{\\rtf1\\uc1 a\\u8364?b\\u-10179?\\u-8703?c{\\uc2\\u252xyz}}",
-                 {"a\xE2\x82\xAC" "b\xF0\x9F\x98\x81" "c\xC3\xBCz"}},
+                 {"a\xE2\x82\xAC"
+                  "b\xF0\x9F\x98\x81"
+                  "c\xC3\xBCz"}},
         TextCase{"FallbackMayBeAHexEscape", "{\\rtf1 x\\u252\\'fcy}", {"x\xC3\xBCy"}},
         TextCase{"EscapedBracesAndBackslash", "{\\rtf1 \\{a\\}\\\\}", {"{a}\\"}},
-        TextCase{"LineBreakTabAndSpecials", "{\\rtf1 a\\line b\\tab c\\emdash d\\~e}",
-                 {"a\nb\tc\xE2\x80\x94" "d\xC2\xA0" "e"}},
+        TextCase{"LineBreakTabAndSpecials",
+                 "{\\rtf1 a\\line b\\tab c\\emdash d\\~e}",
+                 {"a\nb\tc\xE2\x80\x94"
+                  "d\xC2\xA0"
+                  "e"}},
         TextCase{"UnknownStarredDestinationHidden", "{\\rtf1 a{\\*\\foo secret{\\b x}}b}", {"ab"}},
         TextCase{"ExtraClosingBracesIgnored", "{\\rtf1 a}}}b\\par c", {"ab", "c"}},
         TextCase{"MissingClosingBracesTolerated", "{\\rtf1 a{\\b b{\\i c", {"abc"}},
@@ -85,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"HugeNumbersClamped", "{\\rtf1\\fs99999999999999999 a\\cf-99999999999 b}", {"ab"}},
         TextCase{"BrokenHexEscapes", "{\\rtf1 a\\'fxb\\'f", {"axb"}},
         TextCase{"LongControlWordIgnored",
-                 "{\\rtf1 a\\abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz b}", {"ab"}}),
+                 "{\\rtf1 a\\abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz b}",
+                 {"ab"}}),
     [](const testing::TestParamInfo<TextCase>& param) { return std::string(param.param.name); });
 
 TEST(RtfReader, FormatEndsWithItsGroupAndPlainResets) {
@@ -117,8 +124,7 @@ TEST(RtfReader, AnyBytesGiveBoundedText) {
     std::string bytes = "{\\rtf1 ";
     const std::size_t length = random() % 400;
     for (std::size_t i = 0; i < length; ++i) {
-      bytes += (random() % 4 == 0) ? static_cast<char>(random() % 256)
-                                   : alphabet[random() % alphabet.size()];
+      bytes += (random() % 4 == 0) ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
     }
     std::size_t text = 0;
     for (const auto& paragraph : rtf::Read(bytes).paragraphs) text += paragraph.Text().size();

@@ -35,10 +35,11 @@ TEST(KernelBoxDescription, FillsTheShippedDescriptionForEachAppearance) {
   EXPECT_FALSE(description->devices[3].bound);
   EXPECT_EQ(description->node, "/dev/hidraw3");
   EXPECT_EQ(description->text.rfind("P: ", 0), 0u) << "umockdev wants a device first";
-  for (const char* line : {"A: idProduct=572b\n", "E: PRODUCT=483/572b/200\n",
-                           "A: product=F HID-2 Bootloader\n", "E: HID_ID=0003:00000483:0000572B\n",
-                           "E: HID_UNIQ=\n", "L: device=../../../0003:0483:572B.001A\n",
-                           "H: descriptors=12010002000000408304" "2b57"}) {
+  for (const char* line :
+       {"A: idProduct=572b\n", "E: PRODUCT=483/572b/200\n", "A: product=F HID-2 Bootloader\n",
+        "E: HID_ID=0003:00000483:0000572B\n", "E: HID_UNIQ=\n", "L: device=../../../0003:0483:572B.001A\n",
+        "H: descriptors=12010002000000408304"
+        "2b57"}) {
     EXPECT_NE(description->text.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(description->text.find('@'), std::string::npos);
@@ -49,8 +50,8 @@ TEST(KernelBoxDescription, ProductStringsStayOnTheirLineAndUnknownFieldsAreRefus
   Appearance appearance;
   appearance.product = "two\nlines \\ and more";
   std::string error;
-  const auto description = Describe("P: /devices/x\nA: product=@PRODUCT@\nN: hidraw@HIDRAW@=00\n",
-                                    appearance, error);
+  const auto description =
+      Describe("P: /devices/x\nA: product=@PRODUCT@\nN: hidraw@HIDRAW@=00\n", appearance, error);
   ASSERT_TRUE(description) << error;
   EXPECT_EQ(description->text, "P: /devices/x\nA: product=two lines \\\\ and more\nN: hidraw0=00\n");
 
@@ -61,10 +62,10 @@ TEST(KernelBoxDescription, ProductStringsStayOnTheirLineAndUnknownFieldsAreRefus
 
 TEST(KernelBoxOptions, TakesTheVirtualBoxsBehaviourAndRefusesItsSocketOptions) {
   std::string error;
-  const auto options = ParseKernelOptions({"--device", "572B:F HID-2 Bootloader", "--report-bytes",
-                                           "100", "--vanish-after", "3", "--arrive-when", "plug",
-                                           "--", "./flash_loader", "--device"},
-                                          error);
+  const auto options =
+      ParseKernelOptions({"--device", "572B:F HID-2 Bootloader", "--report-bytes", "100", "--vanish-after",
+                          "3", "--arrive-when", "plug", "--", "./flash_loader", "--device"},
+                         error);
   ASSERT_TRUE(options) << error;
   ASSERT_EQ(options->box.devices.size(), 1u);
   EXPECT_EQ(options->box.devices[0].pid, 0x572B);
@@ -73,9 +74,12 @@ TEST(KernelBoxOptions, TakesTheVirtualBoxsBehaviourAndRefusesItsSocketOptions) {
   EXPECT_EQ(options->arrive_when, "plug");
   EXPECT_EQ(options->command, (std::vector<std::string>{"./flash_loader", "--device"}));
 
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--port", "1", "--", "x"}, {"--events", "e", "--", "x"}, {"--report-bytes", "0", "--", "x"},
-           {"--go-ahead"}, {"--go-ahead", "--"}, {"--bogus", "--", "x"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "1", "--", "x"},
+                                                                {"--events", "e", "--", "x"},
+                                                                {"--report-bytes", "0", "--", "x"},
+                                                                {"--go-ahead"},
+                                                                {"--go-ahead", "--"},
+                                                                {"--bogus", "--", "x"}}) {
     EXPECT_FALSE(ParseKernelOptions(args, error)) << args[0];
   }
 }

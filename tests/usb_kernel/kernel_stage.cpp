@@ -37,8 +37,8 @@ void KernelStage::SetUp() {
   }
 }
 
-BoxRun KernelStage::Run(const std::vector<std::string>& box_options,
-                        const std::vector<std::string>& command, std::chrono::milliseconds limit) {
+BoxRun KernelStage::Run(const std::vector<std::string>& box_options, const std::vector<std::string>& command,
+                        std::chrono::milliseconds limit) {
   const fs::path result_file = root_ / "box_result.txt";
   fs::remove(result_file);
   std::vector<std::string> args{"--result", result_file.string()};

@@ -38,8 +38,8 @@ TEST_F(KernelLoaders, ImagesArriveByteExact) {
     EXPECT_EQ(load.front(), "read file \"fw.bin\" L=" + std::to_string(c.size + 1025) + " C_Load=0");
     EXPECT_EQ(Count(load, "STOP_LOAD  << " + Blocks(c.size) + " "), 1u);
     const auto marker = Lines(c.loader == kFlash ? work_ / "HID_Load.tmp" : root_ / "HID_Load.tmp");
-    EXPECT_EQ(marker, (std::vector<std::string>{". " + Blocks(c.size) + " Bytes", "> Flash Done !",
-                                                "> Finish "}));
+    EXPECT_EQ(marker,
+              (std::vector<std::string>{". " + Blocks(c.size) + " Bytes", "> Flash Done !", "> Finish "}));
     ExpectWholeLines(work_);
   }
 }
@@ -58,10 +58,14 @@ TEST_F(KernelLoaders, BothProductIdsInEachLoadersSearchOrder) {
   const Case cases[] = {
       {kFlash, kBoth, "start HID:  PID=x572B VID=x483 F HID-2 Bootloader", "572B"},
       {kBasic, kBoth, "start HID:  PID=x572A VID=x483 F HID Bootloader", "572A"},
-      {kFlash, {"--device", "572A:F HID Bootloader"}, "start HID:  PID=x572A VID=x483 F HID Bootloader",
+      {kFlash,
+       {"--device", "572A:F HID Bootloader"},
+       "start HID:  PID=x572A VID=x483 F HID Bootloader",
        "572A"},
-      {kBasic, {"--device", "572B:F HID-2 Bootloader"},
-       "start HID:  PID=x572B VID=x483 F HID-2 Bootloader", "572B"},
+      {kBasic,
+       {"--device", "572B:F HID-2 Bootloader"},
+       "start HID:  PID=x572B VID=x483 F HID-2 Bootloader",
+       "572B"},
   };
   MakeImage("fw.bin", 2000);
   for (const auto& c : cases) {
@@ -104,9 +108,10 @@ TEST_F(KernelLoaders, CommandsWithSignatureAndGoAhead) {
 // and the second loader, started while it is away, finds it again.
 TEST_F(KernelLoaders, ADeviceThatComesBackIsFoundAgain) {
   MakeImage("fw.bin", 5000);
-  const BoxRun run = Run({"--expect", (work_ / "fw.bin").string(), "--arrive-after-ms", "300",
-                          "--leave-ms", "0", "--restart-ms", "300"},
-                         {"sh", "-c", kFlash + " E,1,0,0 fw.bin && sleep 0.1 && " + kFlash + " E,1,0,0 fw.bin"});
+  const BoxRun run =
+      Run({"--expect", (work_ / "fw.bin").string(), "--arrive-after-ms", "300", "--leave-ms", "0",
+           "--restart-ms", "300"},
+          {"sh", "-c", kFlash + " E,1,0,0 fw.bin && sleep 0.1 && " + kFlash + " E,1,0,0 fw.bin"});
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_EQ(run.results.size(), 2u);
   for (const auto& result : run.results) {
@@ -124,9 +129,9 @@ TEST_F(KernelLoaders, ADeviceThatComesBackIsFoundAgain) {
 // the same node too, and the old record still reaches it.
 TEST_F(KernelLoaders, TheLibraryReachesTheDeviceAgainAfterARestart) {
   MakeImage("block.bin", 1024);
-  const BoxRun run = Run({"--expect", (work_ / "block.bin").string(), "--leave-ms", "0",
-                          "--restart-ms", "300"},
-                         {USB_LIBRARY_PROBE, kUsbLibrary.string(), "block.bin", "probe.txt"});
+  const BoxRun run =
+      Run({"--expect", (work_ / "block.bin").string(), "--leave-ms", "0", "--restart-ms", "300"},
+          {USB_LIBRARY_PROBE, kUsbLibrary.string(), "block.bin", "probe.txt"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Lines("probe.txt"), (std::vector<std::string>{
                                     "scan 1 F HID Bootloader",

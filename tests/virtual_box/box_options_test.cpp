@@ -28,11 +28,34 @@ TEST(BoxOptions, DefaultsToOneBootloaderOnTheGivenPort) {
 TEST(BoxOptions, ReadsEveryOption) {
   testing_support::TempFolder folder;
   testing_support::WriteFile("fw.bin", "abc");
-  const auto options = Parse({"--port", "0", "--device", "572B:F HID-2 Bootloader", "--device",
-                              "572a:Some: thing", "--expect", "fw.bin", "--signature",
-                              "1,2,3,4,5,255", "--go-ahead", "--reply", "OK", "--refuse-writes",
-                              "--ack-limit", "3", "--vanish-after", "4", "--garbage", "--pace-ms",
-                              "1", "--leave-ms", "20", "--restart-ms", "50", "--exit-after-image", "--run-ms", "9"});
+  const auto options = Parse({"--port",
+                              "0",
+                              "--device",
+                              "572B:F HID-2 Bootloader",
+                              "--device",
+                              "572a:Some: thing",
+                              "--expect",
+                              "fw.bin",
+                              "--signature",
+                              "1,2,3,4,5,255",
+                              "--go-ahead",
+                              "--reply",
+                              "OK",
+                              "--refuse-writes",
+                              "--ack-limit",
+                              "3",
+                              "--vanish-after",
+                              "4",
+                              "--garbage",
+                              "--pace-ms",
+                              "1",
+                              "--leave-ms",
+                              "20",
+                              "--restart-ms",
+                              "50",
+                              "--exit-after-image",
+                              "--run-ms",
+                              "9"});
   ASSERT_TRUE(options);
   const Behaviour& b = options->behaviour;
   EXPECT_EQ(options->port, 0);
@@ -53,11 +76,15 @@ TEST(BoxOptions, ReadsEveryOption) {
 
 TEST(BoxOptions, RefusesMistakes) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--port", "70000"},       {"--port"},
-      {"--device", "572A"},      {"--device", "xyz:F HID"},
-      {"--signature", "1,2,3"},  {"--signature", "1,2,3,4,5,256"},
+      {"--port", "70000"},
+      {"--port"},
+      {"--device", "572A"},
+      {"--device", "xyz:F HID"},
+      {"--signature", "1,2,3"},
+      {"--signature", "1,2,3,4,5,256"},
       {"--signature", "1,2,3,4,5,6,7"},
-      {"--ack-limit", "-1"},     {"--pace-ms", "one"},
+      {"--ack-limit", "-1"},
+      {"--pace-ms", "one"},
       {"--expect", "/nonexistent/fw.bin"},
       {"--frobnicate"},
   };

@@ -26,14 +26,14 @@
 
 #include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
+#include "box_update/portable/std_file_system.h"
+#include "box_update/portable/system_steady_clock.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
 #include "platform/program_folder.h"
-#include "box_update/portable/std_file_system.h"
-#include "box_update/portable/system_steady_clock.h"
 
 namespace {
 
@@ -58,11 +58,11 @@ void Pump(std::chrono::milliseconds time) {
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                      nullptr);
   return utf8;
 }
 
@@ -156,8 +156,7 @@ struct Program {
   // The bootloader arrives or leaves; an arrival returns when the update
   // script has ended.
   void Notify(WPARAM code) {
-    SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code,
-                 reinterpret_cast<LPARAM>(record.data()));
+    SendMessageA(device_source.WndHandle(), WM_DEVICECHANGE, code, reinterpret_cast<LPARAM>(record.data()));
   }
 
   std::unique_ptr<hid::BoundHidLibrary> library;
@@ -262,9 +261,8 @@ int RunStopFlow(std::ostream& report) {
   const std::string text = Narrow(window.TextAreaText());
   report << "text area:\n" << text << '\n';
   const bool judged = stalled && g_stop.focus_on_stop && g_stop.answered &&
-                      Contains(g_stop.stall_text, "No progress") && loaders == 0 &&
-                      Contains(text, "-??") && !Contains(text, "Update successfully completed.") &&
-                      files.IsFile("HID_Load.log");
+                      Contains(g_stop.stall_text, "No progress") && loaders == 0 && Contains(text, "-??") &&
+                      !Contains(text, "Update successfully completed.") && files.IsFile("HID_Load.log");
   report << (judged ? "STOP OK" : "STOP FAILED") << '\n';
   report.flush();
   HoldForScreenshot(files.CurrentDirectory().parent_path(), "stopped");
@@ -302,9 +300,8 @@ int RunFlow(std::ostream& report, int hold_ms) {
   report << "verdict and closing message in sight: " << in_sight << '\n';
 
   const bool judged = Contains(text, " Update successfully completed.") &&
-                      Contains(text, ClosingWebAddress()) &&
-                      window.Caption(Control::Lab_USB) == " - - -" && activated &&
-                      !files.IsFile("_load_Y.tmp") && !g_mid_flash.seen.empty() &&
+                      Contains(text, ClosingWebAddress()) && window.Caption(Control::Lab_USB) == " - - -" &&
+                      activated && !files.IsFile("_load_Y.tmp") && !g_mid_flash.seen.empty() &&
                       end_label == kUpdateStepEnded && in_sight;
   report << (judged ? "FLOW OK" : "FLOW FAILED") << '\n';
   report.flush();

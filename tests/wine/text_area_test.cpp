@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <richedit.h>
 #include <oleacc.h>
+#include <richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -216,9 +216,9 @@ std::wstring DerivedName(HWND control) {
 // text, so only for controls named by their own text).
 std::wstring MsaaName(HWND control) {
   IAccessible* accessible = nullptr;
-  if (const HRESULT result = AccessibleObjectFromWindow(
-          control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-          reinterpret_cast<void**>(&accessible));
+  if (const HRESULT result =
+          AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                     reinterpret_cast<void**>(&accessible));
       FAILED(result)) {
     return L"(no accessible object: " + std::to_wstring(static_cast<unsigned long>(result)) + L")";
   }

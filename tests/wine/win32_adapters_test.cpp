@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "box_update/portable/memory_registry.h"
 #include "box_update/logic/usb_monitor.h"
+#include "box_update/portable/memory_registry.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
@@ -37,8 +37,7 @@ std::string InterfaceName(const std::string& device, const std::string& instance
 
 TEST(HidBinding, BindsTheLibraryBesideTheProgram) {
   std::string error;
-  EXPECT_TRUE(hid::BoundHidLibrary::Bind(platform::ProgramFolder() / VIRTUAL_LIBRARY, error))
-      << error;
+  EXPECT_TRUE(hid::BoundHidLibrary::Bind(platform::ProgramFolder() / VIRTUAL_LIBRARY, error)) << error;
 }
 
 TEST(HidBinding, NamesWhatIsMissing) {
@@ -109,8 +108,7 @@ TEST(DeviceSource, HandsDeviceChangesToTheMonitor) {
   n.Send(DBT_DEVICEREMOVECOMPLETE, record);
   n.Send(DBT_DEVICEARRIVAL, VolumeRecord(0x4));
   EXPECT_EQ(n.events, (std::vector<std::string>{"+@input.inf,%hid.devicedesc%;USB Input Device||",
-                                                "-@input.inf,%hid.devicedesc%;USB Input Device||",
-                                                "+C:"}));
+                                                "-@input.inf,%hid.devicedesc%;USB Input Device||", "+C:"}));
 }
 
 // ---- the registry port, against keys the test stage wrote into the registry ----
@@ -131,8 +129,7 @@ TEST_F(SystemRegistry, ReadsStringsListsKeysAndClosesThem) {
   EXPECT_EQ(registry.ListSubKeys(*key), std::vector<std::string>{"BOXTEST01"});
   registry.CloseKey(*key);
 
-  const auto device =
-      registry.OpenKeyForReading(std::string(kUsbEnumKey) + "\\vid_0483&pid_572a\\boxtest01");
+  const auto device = registry.OpenKeyForReading(std::string(kUsbEnumKey) + "\\vid_0483&pid_572a\\boxtest01");
   ASSERT_TRUE(device);
   const StringValue desc = registry.ReadString(*device, "devicedesc");
   EXPECT_EQ(desc.kind, ValueRead::String);
@@ -160,8 +157,7 @@ TEST_F(SystemRegistry, TheMonitorFindsDeviceAndStorageTexts) {
 TEST_F(SystemRegistry, ANotificationCarriesTheRegistryText) {
   Notifications n(registry);
   n.Send(DBT_DEVICEARRIVAL, DeviceInterfaceRecord(InterfaceName("VID_0483&PID_572A", "BOXTEST01")));
-  EXPECT_EQ(n.events,
-            std::vector<std::string>{"+@input.inf,%hid.devicedesc%;USB Input Device||"});
+  EXPECT_EQ(n.events, std::vector<std::string>{"+@input.inf,%hid.devicedesc%;USB Input Device||"});
 }
 
 // ---- the script runner ----
@@ -228,8 +224,7 @@ fs::path g_pid_file;
 
 void CALLBACK StopOnceTheSleeperRuns(HWND, UINT, UINT_PTR, DWORD) {
   std::error_code error;
-  if (g_running != nullptr && fs::file_size(g_pid_file, error) > 0 && !error &&
-      g_running->Stop()) {
+  if (g_running != nullptr && fs::file_size(g_pid_file, error) > 0 && !error && g_running->Stop()) {
     g_running = nullptr;
   }
 }

@@ -16,10 +16,8 @@ const unsigned char kReportDescriptor[] = {
     0x06, 0x00, 0xFF,  // usage page: vendor defined
     0x09, 0x01,        // usage 1
     0xA1, 0x01,        // collection: application
-    0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40,
-    0x81, 0x02,        // input: 64 bytes
-    0x09, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40,
-    0x91, 0x02,        // output: 64 bytes
+    0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02,  // input: 64 bytes
+    0x09, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0x91, 0x02,  // output: 64 bytes
     0xC0};
 
 std::string Hex4(std::uint16_t value) {
@@ -61,8 +59,7 @@ void RemoveQuietly(const fs::path& path) {
 }  // namespace
 
 std::unique_ptr<ConfigfsGadget> ConfigfsGadget::Create(const std::string& name,
-                                                       const GadgetIdentity& identity,
-                                                       std::string& error) {
+                                                       const GadgetIdentity& identity, std::string& error) {
   std::error_code code;
   if (!fs::is_directory(kGadgetRoot, code)) {
     error = kGadgetRoot.string() + " is missing (configfs mounted? libcomposite loaded?)";

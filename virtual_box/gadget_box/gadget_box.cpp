@@ -36,7 +36,9 @@ std::unique_ptr<GadgetBox> GadgetBox::Create(const GadgetOptions& options, std::
 }
 
 GadgetBox::GadgetBox(const GadgetOptions& options)
-    : options_(options), box_(options.box.devices, options.box.behaviour), slots_(options.box.devices.size()) {
+    : options_(options),
+      box_(options.box.devices, options.box.behaviour),
+      slots_(options.box.devices.size()) {
   box_.on_presence = [this](const std::string& line) { changes_.push_back(line); };
 }
 
@@ -111,7 +113,8 @@ void GadgetBox::Step(std::chrono::milliseconds wait) {
   std::vector<Slot*> polled_slots;
   for (auto& slot : slots_) {
     // The node is made when the gadget binds; it may lag the bind a little.
-    if (slot.id != 0 && slot.fd < 0) slot.fd = open(slot.gadget->node().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (slot.id != 0 && slot.fd < 0)
+      slot.fd = open(slot.gadget->node().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (slot.fd < 0) continue;
     short events = now >= slot.read_not_before ? POLLIN : 0;
     if (!slot.replies.empty()) events |= POLLOUT;

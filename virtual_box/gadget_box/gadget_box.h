@@ -39,8 +39,8 @@ class GadgetBox {
  private:
   struct Slot {
     std::unique_ptr<ConfigfsGadget> gadget;
-    std::uint32_t id = 0;  // the virtual box's id of the present device, 0 when away
-    int fd = -1;           // the gadget node, once it can be opened
+    std::uint32_t id = 0;                   // the virtual box's id of the present device, 0 when away
+    int fd = -1;                            // the gadget node, once it can be opened
     std::deque<vbox::ReportBytes> replies;  // for the host, in order
     std::optional<vbox::Clock::time_point> bounce_at;
     vbox::Clock::time_point read_not_before{};  // pacing: the next report waits

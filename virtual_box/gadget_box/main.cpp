@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     box->Step(kStep);
     child.Poll();
     if (child.ended || !box->error().empty()) break;
-    const bool time_up = options->box.run_ms > 0 && now - start >= std::chrono::milliseconds(options->box.run_ms);
+    const bool time_up =
+        options->box.run_ms > 0 && now - start >= std::chrono::milliseconds(options->box.run_ms);
     if (g_stop || time_up) {
       if (child.pid <= 0) break;
       child.Stop(now);

@@ -30,19 +30,15 @@ std::string OneLine(std::string_view text) {
 
 std::map<std::string, std::string> Fields(const Appearance& a) {
   return {
-      {"PORT", std::to_string(a.port)},
-      {"PID", Hex(a.pid, "%04x")},
-      {"PID_UPPER", Hex(a.pid, "%04X")},
-      {"PID_LE", Hex(a.pid & 0xFFu, "%02x") + Hex(a.pid >> 8, "%02x")},
-      {"PRODUCT", OneLine(a.product)},
-      {"SEQ", Hex(a.hid_seq & 0xFFFFu, "%04X")},
-      {"HIDRAW", std::to_string(a.hidraw)},
-      {"DEVNUM", std::to_string(a.devnum)},
+      {"PORT", std::to_string(a.port)},     {"PID", Hex(a.pid, "%04x")},
+      {"PID_UPPER", Hex(a.pid, "%04X")},    {"PID_LE", Hex(a.pid & 0xFFu, "%02x") + Hex(a.pid >> 8, "%02x")},
+      {"PRODUCT", OneLine(a.product)},      {"SEQ", Hex(a.hid_seq & 0xFFFFu, "%04X")},
+      {"HIDRAW", std::to_string(a.hidraw)}, {"DEVNUM", std::to_string(a.devnum)},
   };
 }
 
-bool FillLine(std::string_view line, const std::map<std::string, std::string>& fields,
-              std::string& out, std::string& error) {
+bool FillLine(std::string_view line, const std::map<std::string, std::string>& fields, std::string& out,
+              std::string& error) {
   for (std::size_t at = 0; at < line.size();) {
     const auto open = line.find('@', at);
     if (open == std::string_view::npos) {

@@ -14,10 +14,10 @@ namespace kbox {
 struct Appearance {
   std::uint16_t pid = 0x572A;
   std::string product;
-  unsigned port = 1;      // hub port
-  unsigned devnum = 2;    // USB address, new for every appearance
-  unsigned hid_seq = 1;   // the HID core's device number, new for every appearance
-  unsigned hidraw = 0;    // the hidraw minor
+  unsigned port = 1;     // hub port
+  unsigned devnum = 2;   // USB address, new for every appearance
+  unsigned hid_seq = 1;  // the HID core's device number, new for every appearance
+  unsigned hidraw = 0;   // the hidraw minor
 };
 
 struct SysDevice {
@@ -26,9 +26,9 @@ struct SysDevice {
 };
 
 struct Description {
-  std::string text;               // for umockdev_testbed_add_from_string
+  std::string text;                // for umockdev_testbed_add_from_string
   std::vector<SysDevice> devices;  // parents first
-  std::string node;                 // "/dev/hidrawN", the node the bootloader answers
+  std::string node;                // "/dev/hidrawN", the node the bootloader answers
 };
 
 // Fills @PORT@, @PID@, @PID_UPPER@, @PID_LE@, @PRODUCT@, @SEQ@, @HIDRAW@ and

@@ -21,8 +21,8 @@ GCallback Callback(Result (*handler)(UMockdevIoctlBase*, UMockdevIoctlClient*, v
 
 }  // namespace
 
-std::unique_ptr<KernelBox> KernelBox::Create(const KernelOptions& options,
-                                             std::string description_file_text, std::string& error) {
+std::unique_ptr<KernelBox> KernelBox::Create(const KernelOptions& options, std::string description_file_text,
+                                             std::string& error) {
   std::unique_ptr<KernelBox> box(new KernelBox(options, std::move(description_file_text)));
   // A description that cannot be filled fails here rather than at the first arrival.
   Appearance probe;

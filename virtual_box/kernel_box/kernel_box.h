@@ -25,8 +25,8 @@ namespace kbox {
 class KernelBox {
  public:
   // Creates the testbed; `error` says why when it could not be made.
-  static std::unique_ptr<KernelBox> Create(const KernelOptions& options,
-                                           std::string description_file_text, std::string& error);
+  static std::unique_ptr<KernelBox> Create(const KernelOptions& options, std::string description_file_text,
+                                           std::string& error);
   // Unplugs whatever is still plugged in; the testbed folder goes with it.
   ~KernelBox();
   KernelBox(const KernelBox&) = delete;

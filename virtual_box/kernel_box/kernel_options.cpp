@@ -36,15 +36,14 @@ const char* const kKernelUsage =
     "Exit code: PROGRAM's; 2 when the box cannot be set up or a device cannot be plugged in,\n"
     "77 when umockdev is not installed.\n";
 
-std::optional<KernelOptions> ParseKernelOptions(const std::vector<std::string>& args,
-                                                std::string& error) {
+std::optional<KernelOptions> ParseKernelOptions(const std::vector<std::string>& args, std::string& error) {
   KernelOptions options;
   std::vector<std::string> box_args;
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
     const std::string& name = args[i];
-    const bool own = name == "--description" || name == "--arrive-when" ||
-                     name == "--arrive-after-ms" || name == "--report-bytes";
+    const bool own = name == "--description" || name == "--arrive-when" || name == "--arrive-after-ms" ||
+                     name == "--report-bytes";
     if (std::find(std::begin(kSocketOnly), std::end(kSocketOnly), name) != std::end(kSocketOnly)) {
       error = name + " has no meaning for a kernel device";
       return std::nullopt;

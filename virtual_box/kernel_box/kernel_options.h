@@ -25,8 +25,7 @@ struct KernelOptions {
 };
 
 // On a mistake returns nullopt and says why in `error`.
-std::optional<KernelOptions> ParseKernelOptions(const std::vector<std::string>& args,
-                                                std::string& error);
+std::optional<KernelOptions> ParseKernelOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kKernelUsage;
 

@@ -132,10 +132,8 @@ bool StartChild(Run& run) {
   GError* error = nullptr;
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                               G_SPAWN_CHILD_INHERITS_STDIN);
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, DieWithParent, nullptr, &run.child,
-                     &error)) {
-    std::cerr << "usb_kernel_box: cannot start " << run.options->command[0] << ": " << error->message
-              << '\n';
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, DieWithParent, nullptr, &run.child, &error)) {
+    std::cerr << "usb_kernel_box: cannot start " << run.options->command[0] << ": " << error->message << '\n';
     g_error_free(error);
     return false;
   }
@@ -153,9 +151,9 @@ int main(int argc, char** argv) {
     std::cerr << "usb_kernel_box: " << error << '\n' << kbox::kKernelUsage;
     return 2;
   }
-  const std::filesystem::path description_file =
-      options->description_file.empty() ? OwnPath().parent_path() / "control_box.umockdev"
-                                        : std::filesystem::path(options->description_file);
+  const std::filesystem::path description_file = options->description_file.empty()
+                                                     ? OwnPath().parent_path() / "control_box.umockdev"
+                                                     : std::filesystem::path(options->description_file);
   std::string description;
   if (!ReadText(description_file, description)) {
     std::cerr << "usb_kernel_box: cannot read " << description_file << '\n';
