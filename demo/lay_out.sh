@@ -20,11 +20,5 @@ esac
 cp "$here"/_tmp_/*.bat "$here/_tmp_/flash_steps.sh" "$here/_tmp_/D1.txt" "$here/_tmp_/D3.txt" \
    "$dest/_tmp_/"
 
-# A sample image: a header line and a repeated pattern, 6000 bytes, so that
-# its last block needs filling.
-make_image() {  # file, version
-  { printf 'CONTROL BOX FIRMWARE %s\n' "$2"
-    yes "sample firmware $2 for the demo of the control box updater" ; } | head -c 6000 > "$1"
-}
-make_image "$dest/_tmp_/box_fw.v108.bin" v108
-make_image "$dest/_tmp_/box_fw.v107.bin" v107
+sh "$here/sample_image.sh" "$dest/_tmp_/box_fw.v108.bin" v108
+sh "$here/sample_image.sh" "$dest/_tmp_/box_fw.v107.bin" v107

@@ -21,14 +21,8 @@ source=$out/source
 mkdir -p "$source/v108" "$source/v107"
 cp "$here/_tmp_/D1.txt" "$here/_tmp_/D3.txt" "$source/"
 
-# A sample image: a header line and a repeated pattern, 6000 bytes, so that
-# its last block needs filling.
-make_image() {  # file, version
-  { printf 'CONTROL BOX FIRMWARE %s\n' "$2"
-    yes "sample firmware $2 for the demo of the control box updater" ; } | head -c 6000 > "$1"
-}
-make_image "$source/v108/box_fw.bin" v108
-make_image "$source/v107/box_fw.bin" v107
+sh "$here/sample_image.sh" "$source/v108/box_fw.bin" v108
+sh "$here/sample_image.sh" "$source/v107/box_fw.bin" v107
 
 cat > "$source/update.txt" <<DESCRIPTION
 # The demo's update: the current firmware v108 and the previous one, v107.

@@ -12,6 +12,16 @@ DRV_END_LABEL=
 
 drv_log() { printf '%s\n' "$*" >&2; }
 
+# For the GUI tests: exits 77 (skipped) where there is no Xvfb to run on, and
+# 1 naming the first of the tools a test needs that is missing.
+#   drv_require TOOL...
+drv_require() {
+  command -v Xvfb >/dev/null 2>&1 || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
+  for _tool in "$@"; do
+    command -v "$_tool" >/dev/null 2>&1 || { echo "FAIL: $_tool is missing (scripts/install_deps.sh)"; exit 1; }
+  done
+}
+
 # Starts a command in the background and remembers its process id for
 # drv_stop_all. Its output goes to the file given first.
 #   drv_spawn LOGFILE COMMAND...

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <stdexcept>
 
 namespace vbox {
 namespace {
@@ -228,6 +230,21 @@ void VirtualBox::Record(std::size_t index, bool complete) {
   }
   results_.push_back(result);
   if (on_result) on_result(result);
+}
+
+std::optional<Presence> ParsePresence(const std::string& line) {
+  std::istringstream in(line);
+  std::string what, pid_text;
+  Presence presence;
+  if (!(in >> what >> presence.id >> pid_text) || (what != "arrive" && what != "leave")) return std::nullopt;
+  presence.arrival = what == "arrive";
+  try {
+    presence.pid = static_cast<std::uint16_t>(std::stoul(pid_text, nullptr, 16));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (presence.arrival) std::getline(in >> std::ws, presence.product);
+  return presence;
 }
 
 }  // namespace vbox

@@ -38,6 +38,16 @@ std::string Verdict(const TransferResult& result);
 // One line: image device=0 pid=572A bytes=3072 result=match duration_us=1234
 std::string Describe(const TransferResult& result);
 
+// A change of presence as on_presence tells it: "arrive <id> <pid> <product>"
+// or "leave <id> <pid>" (pid in hex).
+struct Presence {
+  bool arrival = false;
+  std::uint32_t id = 0;
+  std::uint16_t pid = 0;
+  std::string product;  // arrivals only
+};
+std::optional<Presence> ParsePresence(const std::string& line);
+
 class VirtualBox {
  public:
   VirtualBox(std::vector<DeviceSpec> devices, Behaviour behaviour);

@@ -23,9 +23,5 @@ cp "$here"/_tmp_/*.bat "$dest/_tmp_/"
 # The instructions are the same on every platform.
 cp "$here/../_tmp_/D1.txt" "$here/../_tmp_/D3.txt" "$dest/_tmp_/"
 
-make_image() {  # file, version
-  { printf 'CONTROL BOX FIRMWARE %s\n' "$2"
-    yes "sample firmware $2 for the demo of the control box updater" ; } | head -c 6000 > "$1"
-}
-make_image "$dest/_tmp_/box_fw.v108.bin" v108
-make_image "$dest/_tmp_/box_fw.v107.bin" v107
+sh "$here/../sample_image.sh" "$dest/_tmp_/box_fw.v108.bin" v108
+sh "$here/../sample_image.sh" "$dest/_tmp_/box_fw.v107.bin" v107

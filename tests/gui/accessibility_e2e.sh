@@ -10,20 +10,13 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIPPED: Xvfb is not installed"
-  exit 77
-fi
+. "$root/demo/window_driver.sh"
 # The system's Python, which has the GObject bindings (another python3 may
 # come first on PATH).
 python=/usr/bin/python3
-for tool in dbus-run-session xdotool timeout "$python"; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install_deps.sh)"; exit 1; }
-done
+drv_require dbus-run-session xdotool timeout "$python"
 "$python" -c "import gi; gi.require_version('Atspi', '2.0')" 2>/dev/null ||
   { echo "FAIL: AT-SPI's Python bindings are missing (scripts/install_deps.sh)"; exit 1; }
-
-. "$root/demo/window_driver.sh"
 trap "drv_stop_xvfb" EXIT INT TERM
 rm -rf "$out"
 mkdir -p "$out"

@@ -13,15 +13,8 @@ only=" $* "
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIPPED: Xvfb is not installed"
-  exit 77
-fi
-for tool in xdotool xclip import timeout; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install_deps.sh)"; exit 1; }
-done
-
 . "$root/demo/window_driver.sh"
+drv_require xdotool xclip import timeout
 DRV_BIN=$bin
 trap "drv_stop_all; drv_stop_xvfb" EXIT INT TERM
 rm -rf "$out"

@@ -12,21 +12,15 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIPPED: Xvfb is not installed"
-  exit 77
-fi
+. "$root/demo/window_driver.sh"
 if ! command -v umockdev-wrapper >/dev/null 2>&1; then
   echo "SKIPPED: umockdev-wrapper is not installed (Debian package umockdev)"
   exit 77
 fi
-for tool in xdotool xclip import timeout; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install_deps.sh)"; exit 1; }
-done
+drv_require xdotool xclip import timeout
 [ -x "$bin/usb_kernel_box" ] && [ -f "$bin/usb/libHIDcontrol.so" ] ||
   { echo "FAIL: usb_kernel_box or usb/libHIDcontrol.so is not built in $bin"; exit 1; }
 
-. "$root/demo/window_driver.sh"
 DRV_BIN=$bin
 trap "drv_stop_all; drv_stop_xvfb" EXIT INT TERM
 rm -rf "$out"

@@ -55,20 +55,16 @@ void GadgetBox::Fail(const std::string& message) {
 // "arrive <id> <pid> <product>" or "leave <id> <pid>", in the order the box
 // made them: a restart is a leave and an arrive.
 void GadgetBox::OnPresence(const std::string& line) {
-  std::istringstream in(line);
-  std::string what;
-  std::uint32_t id = 0;
-  std::string pid_text;
-  in >> what >> id >> pid_text;
-  const auto pid = static_cast<std::uint16_t>(std::stoul(pid_text, nullptr, 16));
+  const std::optional<vbox::Presence> presence = vbox::ParsePresence(line);
+  if (!presence) return;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     Slot& slot = slots_[i];
-    if (what == "arrive" && slot.id == 0 && options_.box.devices[i].pid == pid) {
-      slot.id = id;
+    if (presence->arrival && slot.id == 0 && options_.box.devices[i].pid == presence->pid) {
+      slot.id = presence->id;
       Arrive(i);
       return;
     }
-    if (what == "leave" && slot.id == id) {
+    if (!presence->arrival && slot.id == presence->id) {
       Leave(slot);
       return;
     }

@@ -111,21 +111,16 @@ void KernelBox::Fail(const std::string& message) {
 // or leaves: "arrive <id> <pid> <product>" or "leave <id> <pid>". The slot
 // answers (or fails) at once; the testbed follows in Service.
 void KernelBox::OnPresence(const std::string& line) {
-  std::istringstream in(line);
-  std::string what;
-  std::uint32_t id = 0;
-  std::string pid_text;
-  in >> what >> id >> pid_text;
-  const auto pid = static_cast<std::uint16_t>(std::stoul(pid_text, nullptr, 16));
-  std::string product;
-  std::getline(in >> std::ws, product);
+  const std::optional<vbox::Presence> presence = vbox::ParsePresence(line);
+  if (!presence) return;
   for (auto& slot : slots_) {
-    const bool arrival = what == "arrive";
-    const bool match = arrival ? !slot->present && slot->device.pid == pid && slot->device.product == product
-                               : slot->present && slot->id == id;
+    const bool arrival = presence->arrival;
+    const bool match = arrival ? !slot->present && slot->device.pid == presence->pid &&
+                                     slot->device.product == presence->product
+                               : slot->present && slot->id == presence->id;
     if (!match) continue;
     slot->present = arrival;
-    slot->id = id;
+    slot->id = presence->id;
     changes_.push_back({slot.get(), arrival});
     return;
   }
