@@ -3,13 +3,8 @@
 // they are. The loader replaces the whole file at once (a temporary file
 // renamed over it), so a reader sees either the old or the new content.
 //
-// Content: four lines "key=value", each ended by a line feed, in this order:
-//   image=<the image's file name as the command line gives it>
-//   length=<bytes the loader sends for the image: whole 1024-byte blocks>
-//   written=<bytes of them the device has taken so far; never more>
-//   complete=<1 once the loader has logged the image as sent, else 0>
-// Readers ignore lines they do not know and refuse content without the four
-// keys or with numbers that are not plain decimals.
+// The content, when it is written and how readers treat it: "The progress
+// file" in docs/loaders.md.
 #pragma once
 
 #include <cstdint>

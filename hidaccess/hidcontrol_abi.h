@@ -1,6 +1,7 @@
 /* The C contract of the HID access library (libHIDcontrol.so / HIDcontrol.dll).
  * Libraries that implement it include this header; the programs bind it at run
- * time through hid_library.h. A record is 1040 bytes, a report 64 bytes. */
+ * time through hid_library.h. A record is 1040 bytes, a report 64 bytes.
+ * The whole contract: docs/hid-library.md. */
 #pragma once
 
 #include <stdint.h>
