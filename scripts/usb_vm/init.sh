@@ -49,4 +49,6 @@ exec switch_root /newroot /bin/sh -c "
   echo \$? >'$out/guest.rc'
   sync
   echo o >/proc/sysrq-trigger
-  sleep 60"
+  # Init must not end before the power-off does (the kernel would panic), and
+  # nothing may be run from the root that is going away: builtins only.
+  while :; do :; done"
