@@ -1,9 +1,5 @@
 #include "hidcontrol/common/exports.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
 #include "hidaccess/hidcontrol_abi.h"
 
 extern "C" {
@@ -19,16 +15,6 @@ HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDreadDevice(HidControlRecord* record
 
 HIDCONTROL_EXPORT uint8_t HIDCONTROL_CALL HIDwriteDevice(HidControlRecord* record, uint8_t* report) {
   return hidcontrol::TheLibrary().Write(record, report);
-}
-
-// Optional in the contract: programs bind it where a library has it.
-HIDCONTROL_EXPORT uint32_t HIDCONTROL_CALL HIDscanProblem(char* text, uint32_t size) {
-  if (text == nullptr || size == 0) return 0;
-  const std::string problem = hidcontrol::TheLibrary().ScanProblem();
-  const std::size_t length = std::min<std::size_t>(problem.size(), size - 1);
-  std::memcpy(text, problem.data(), length);
-  text[length] = '\0';
-  return static_cast<uint32_t>(length);
 }
 
 }  // extern "C"
