@@ -115,6 +115,8 @@ std::string TForm1::CheckHid() {
 void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   if (!ports_.files.IsFile(file_name)) return;
   const ProcessRequest request{file_name, ports_.files.CurrentDirectory(), wait, minimise};
+  // The send log is appended to across runs: only this run's lines count.
+  const std::size_t send_log_before = ports_.files.ReadBytes(contracts::kSendLog).value_or("").size();
   BeginProgress();
   stall_.Start(ports_.clock.Now());
   stopping_ = false;
@@ -128,18 +130,18 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   ShowStallNotice(StallWatch::Notice::None);
   if (started && wait) {
     EndProgress();
-    ReportScanProblem();
+    ReportScanProblem(send_log_before);
   }
   if (close_after_run_) ports_.view.CloseWindow();
 }
 
-void TForm1::ReportScanProblem() {
+void TForm1::ReportScanProblem(std::size_t send_log_before) {
   // A box the loader saw but could not open (no udev rule on Linux) would
   // otherwise look like no box at all: the loader's words name the fix.
   const std::optional<std::string> log = ports_.files.ReadBytes(contracts::kSendLog);
-  if (!log) return;
+  if (!log || log->size() < send_log_before) return;
   const std::string prefix = contracts::kScanProblem;
-  for (const std::string& line : SplitLines(*log)) {
+  for (const std::string& line : SplitLines(log->substr(send_log_before))) {
     if (line.rfind(prefix, 0) == 0) {
       ports_.view.ShowError("The box was found but could not be used: " + line.substr(prefix.size()));
       return;

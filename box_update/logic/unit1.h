@@ -123,8 +123,8 @@ class TForm1 final : public FormEvents {
   std::string CheckHid();
   void RunBat(const std::string& file_name, bool wait, bool minimise);
   // Shows what kept the loaders' HID library from offering the box, if the
-  // loader logged it during the script.
-  void ReportScanProblem();
+  // loader logged it during the script (after `send_log_before` bytes).
+  void ReportScanProblem(std::size_t send_log_before);
   std::string LogVerdict(const std::string& log_name);
   bool TmpDone(const std::string& file_name);
 

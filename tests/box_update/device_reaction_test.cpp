@@ -244,6 +244,18 @@ TEST(DeviceReaction, ScanProblemTheLoaderLoggedIsShownAfterTheScript) {
     };
     scene.Device(true, kHidDesc);
     ASSERT_EQ(scene.runner.requests.size(), 1u);
+    if (logged) {
+      // The rule installed, the box plugged in again: the old line stays in
+      // the appended log but is no problem of this run.
+      scene.form.But_DClick();
+      scene.runner.while_running = [&] {
+        const std::string before = testing_support::ReadFile(scene.tmp() / contracts::kSendLog);
+        scene.Put(contracts::kSendLog, before + "Search\nHID:  PID=x572A\n");
+      };
+      scene.Device(true, kHidDesc);
+      ASSERT_EQ(scene.runner.requests.size(), 2u);
+      EXPECT_EQ(scene.view.errors.size(), 1u) << "the earlier run's line is shown again";
+    }
     if (!logged) {
       EXPECT_TRUE(scene.view.errors.empty());
       continue;
