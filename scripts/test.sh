@@ -22,7 +22,7 @@ timed() {  # NAME COMMAND...
   local reasons
   reasons=$(paste -sd ';' "$notes" | sed 's/;/; /g')
   case $rc in
-    0) result=passed${reasons:+ (not run here: $reasons)} ;;
+    0) result=passed${reasons:+"; $reasons"} ;;
     77) result="skipped: ${reasons:-this machine cannot run it}" ;;
     *) result="FAILED (exit $rc)"; failures=$((failures + 1)) ;;
   esac
@@ -51,7 +51,18 @@ run_suite() {  # preset
   # Chained: a stage runs where set -e does not reach (timed's "||").
   cmake --preset "$1" &&
     cmake --build --preset "$1" -j "$jobs" &&
-    ctest --preset "$1" -j "$jobs"
+    ctest_noting_skips "$1"
+}
+# ctest, and the tests that skipped themselves on this machine into the table.
+ctest_noting_skips() {  # preset
+  local log rc skipped
+  log=$(mktemp)
+  ctest --preset "$1" -j "$jobs" | tee "$log"
+  rc=${PIPESTATUS[0]}
+  skipped=$(sed -n '/The following tests did not run:/,/^$/s/.* - \([^ ]*\) (Skipped)$/\1/p' "$log" | paste -sd ' ')
+  [ -z "$skipped" ] || echo "skipped tests (their output says why): $skipped" >>"$BOX_STAGE_NOTES"
+  rm -f "$log"
+  return "$rc"
 }
 
 echo "== normal build"
