@@ -54,7 +54,7 @@ mount --move /proc /newroot/proc
 exec switch_root /newroot /bin/sh -c "
   export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/root
   mkdir -p /tmp/root
-  /bin/sh '$out/guest.cmd' >'$out/guest.log' 2>&1
+  /bin/bash '$out/guest.cmd' >'$out/guest.log' 2>&1
   echo \$? >'$out/guest.rc'
   sync
   echo o >/proc/sysrq-trigger

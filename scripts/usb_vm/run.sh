@@ -8,7 +8,8 @@
 # arguments are rewritten to those paths. The kernel's dummy USB controller
 # and HID gadget driver are loaded (full speed, two controllers). Where
 # /dev/kvm works the guest runs on it, and on the emulator (TCG) when it
-# shows no sign of life within USB_VM_KVM_WAIT seconds (default 20).
+# shows no sign of life within USB_VM_KVM_WAIT seconds (default 20);
+# USB_VM_ACCELS=tcg keeps to the emulator.
 #   run.sh OUT SECONDS COMMAND [ARGUMENTS...]
 # Exit code: the command's; 1 on a kernel oops, a time-out, a guest that
 # did not start or does not see what the command needs; 77 with one line
@@ -80,15 +81,16 @@ done
 map_path "$(pwd -P)" no-share
 workdir=$mapped
 
-# What the guest runs, in the folder it shares with us. It first checks that
-# it sees every path it was given, so a folder the guest cannot see is named
-# as such and not taken for a failing case.
+# What the guest runs (with bash, which reads what printf %q writes), from
+# this folder where the guest sees it. It first checks that it sees every
+# path it was given, so a folder the guest cannot see is named as such and
+# not taken for a failing case.
 {
   for (( i = 0; i < ${#checks[@]}; i += 2 )); do
     printf '[ -e %q ] || { echo %q; exit 1; }\n' "${checks[i+1]}" \
       "usb_vm: the guest does not see ${checks[i]} (as ${checks[i+1]}): its folder is not shared with the guest"
   done
-  printf 'cd %q || exit 1\n' "$workdir"
+  printf 'cd %q 2>/dev/null || cd /\n' "$workdir"
   printf 'export USB_VM_OUT=%q\n' "$guest_base/out"
   for name in BOX_LONG_FAULTS; do
     [ -n "${!name:-}" ] && printf 'export %s=%q\n' "$name" "${!name}"
@@ -107,9 +109,11 @@ for i in "${!share_tags[@]}"; do
 done
 
 console=$out/console.log
-# KVM where this process may open it; the emulator otherwise.
+# KVM where this process may open it, the emulator after it or alone;
+# USB_VM_ACCELS names the order to try instead ("tcg": the emulator only).
 accels=(tcg)
-if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ "${USB_VM_KVM:-1}" != 0 ]; then accels=(kvm tcg); fi
+if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then accels=(kvm tcg); fi
+[ -z "${USB_VM_ACCELS:-}" ] || read -ra accels <<<"$USB_VM_ACCELS"
 started=$(date +%s)
 qemu_rc=
 for accel in "${accels[@]}"; do
@@ -127,7 +131,7 @@ for accel in "${accels[@]}"; do
     # A KVM guest once hung in the kernel's start: no init line in time, the
     # emulator takes over.
     waited=0
-    until grep -q '^usb_vm: init started' "$console" 2>/dev/null || ! kill -0 "$qemu" 2>/dev/null; do
+    until grep -q 'usb_vm: init started' "$console" 2>/dev/null || ! kill -0 "$qemu" 2>/dev/null; do
       if [ "$waited" -ge "${USB_VM_KVM_WAIT:-20}" ]; then
         echo "usb_vm: no sign of life from the KVM guest in $waited s: on to the emulator (TCG)"
         kill "$qemu" 2>/dev/null
@@ -136,7 +140,7 @@ for accel in "${accels[@]}"; do
       sleep 1
       waited=$((waited + 1))
     done
-    if ! grep -q '^usb_vm: init started' "$console" 2>/dev/null; then
+    if ! grep -q 'usb_vm: init started' "$console" 2>/dev/null; then
       wait "$qemu" 2>/dev/null || true
       continue
     fi
