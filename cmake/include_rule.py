@@ -59,8 +59,8 @@ ALLOWED = {
 
 # The program starts that wire the window together: they alone may include logic/.
 PROGRAM_STARTS = {
-    "box_update/qt/program.cpp": ["box_update/logic"],
-    "box_update/win32/main_win.cpp": ["box_update/logic"],
+    "box_update/qt/program_qt.cpp": ["box_update/logic"],
+    "box_update/win32/program_win.cpp": ["box_update/logic"],
 }
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")

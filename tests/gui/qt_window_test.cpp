@@ -22,7 +22,7 @@
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_group.h"
 #include "box_update/qt/process_runner_qt.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
 

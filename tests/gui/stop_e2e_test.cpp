@@ -33,7 +33,7 @@
 #include "box_update/ports/progress_layout.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
 #include "hidaccess/hid_library.h"
 #include "tests/fakes/temp_folder.h"
 

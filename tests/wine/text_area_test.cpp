@@ -13,7 +13,7 @@
 
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/progress_layout.h"
-#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/update_window_win.h"
 #include "tests/fakes/form_fakes.h"
 
 namespace box_update {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "box_update/ports/progress_layout.h"
-#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/update_window_win.h"
 #include "box_update/win32/wide_text_win.h"
 
 namespace box_update::win32 {

@@ -1,4 +1,4 @@
-#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/update_window_win.h"
 
 #include <commctrl.h>
 #include <richedit.h>

@@ -1,4 +1,4 @@
-#include "box_update/qt/program.h"
+#include "box_update/qt/program_qt.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,7 +15,7 @@
 #include "box_update/ports/local_time_format.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
 #include "platform/program_folder.h"
 
 namespace box_update::qt {

@@ -72,7 +72,7 @@ class FormWindow final : public UpdateView {
   void ApplyFontSize(WPARAM which);
   void PlainAppended(LONG first, LONG last);
   void ShowTextAreaEnd();
-  // The update's bar, label and timer (form_window_progress_win.cpp).
+  // The update's bar, label and timer (update_progress_win.cpp).
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
   void OnTimer(WPARAM timer);
