@@ -22,35 +22,35 @@ ALLOWED = {
     # Floor 0: include nothing of the programs.
     "platform": [],
     "hidaccess": [],
-    "box_update/util": [],
-    "box_update/rtf": [],
-    "virtual_box": ["hidaccess"],
+    "util": [],
+    "rtf": [],
+    "files": ["util"],
+    "virtual_box": ["hidaccess", "contracts"],
     # Floor 1: what passes between the programs.
-    "contracts": [],
+    "contracts": ["hidaccess"],
     # SHA-256 and SHA256SUMS, shared by package_update and the window.
     "checksums": [],
     # The HID libraries: the record layout and their shared core; the virtual
     # one also the virtual box's wire format.
     "hidcontrol": ["hidaccess", "hidcontrol/common"],
-    "hidcontrol/virtual": ["hidaccess", "hidcontrol/common", "virtual_box"],
-    "virtual_box/kernel_box": ["virtual_box", "hidaccess"],
+    "hidcontrol/virtual": ["hidaccess", "hidcontrol/common", "contracts"],
+    "virtual_box/kernel_box": ["virtual_box", "hidaccess", "contracts"],
     # The loaders.
     "loader_common": ["contracts", "hidaccess", "platform"],
     "flash_loader": ["contracts", "hidaccess", "platform", "loader_common"],
     "flash_loader_basic": ["contracts", "hidaccess", "platform", "loader_common"],
     # The window: util < ports < logic; the adapters reach the logic through
     # ports, never by including it (only the program starts, below).
-    "box_update/ports": ["box_update/util"],
-    "box_update/logic": ["box_update/util", "box_update/ports", "checksums", "contracts", "hidaccess"],
-    "box_update/portable": ["box_update/util", "box_update/ports", "contracts"],
-    "box_update/usb_names": ["box_update/util", "box_update/ports", "box_update/portable"],
-    "box_update/qt": ["box_update/util", "box_update/ports", "box_update/portable",
-                      "box_update/usb_names", "box_update/rtf", "contracts", "hidaccess",
+    "box_update/ports": ["util"],
+    "box_update/logic": ["util", "files", "box_update/ports", "checksums", "contracts", "hidaccess"],
+    "box_update/portable": ["util", "files", "box_update/ports", "contracts"],
+    "box_update/usb_names": ["util", "box_update/ports", "box_update/portable"],
+    "box_update/qt": ["util", "files", "box_update/ports", "box_update/portable",
+                      "box_update/usb_names", "rtf", "contracts", "hidaccess",
                       "platform"],
-    "box_update/win32": ["box_update/util", "box_update/ports", "box_update/portable",
-                         "box_update/rtf", "contracts", "hidaccess", "platform"],
-    "package_update": ["box_update/util", "box_update/ports", "box_update/portable",
-                       "box_update/rtf", "checksums", "contracts", "platform"],
+    "box_update/win32": ["util", "files", "box_update/ports", "box_update/portable",
+                         "rtf", "contracts", "hidaccess", "platform"],
+    "package_update": ["util", "files", "rtf", "checksums", "contracts", "platform"],
     # Around the programs: they may reach anything.
     "bench": ["*"],
     "fuzz": ["*"],

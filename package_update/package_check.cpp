@@ -6,14 +6,14 @@
 #include <optional>
 #include <set>
 
-#include "box_update/rtf/rtf_reader.h"
-#include "box_update/util/text_lines.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
 #include "package_update/exports.h"
 #include "package_update/windows_names.h"
+#include "rtf/rtf_reader.h"
+#include "util/text_lines.h"
 
 namespace package {
 namespace {

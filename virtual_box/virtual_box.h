@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "contracts/virtual_box_wire.h"
 #include "virtual_box/behaviour.h"
 #include "virtual_box/bootloader.h"
-#include "virtual_box/wire.h"
 
 namespace vbox {
 

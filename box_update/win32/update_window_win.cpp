@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "box_update/ports/form_layout.h"
-#include "box_update/rtf/rtf_reader.h"
 #include "box_update/win32/wide_text_win.h"
+#include "rtf/rtf_reader.h"
 
 namespace box_update::win32 {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "contracts/virtual_box_wire.h"
 #include "virtual_box/kernel_box/kernel_box.h"
-#include "virtual_box/wire.h"
 
 namespace kbox {
 namespace {
