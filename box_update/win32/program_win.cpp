@@ -41,7 +41,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   const INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
   try {
-    box_update::win32::FormWindow window;
+    box_update::win32::UpdateWindow window;
     box_update::StdFileSystem files;
     box_update::win32::WindowsProcessRunner runner;
     box_update::win32::WindowsRegistry registry;
