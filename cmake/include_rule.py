@@ -47,7 +47,7 @@ ALLOWED = {
     "box_update/ports": ["util"],
     "box_update/logic": ["util", "files", "box_update/ports", "checksums", "contracts", "hidaccess"],
     "box_update/portable": ["util", "files", "box_update/ports", "contracts"],
-    "box_update/usb_names": ["util", "box_update/ports", "box_update/portable", "contracts"],
+    "box_update/usb_names": ["util", "box_update/ports", "box_update/portable", "contracts", "hidaccess"],
     "box_update/qt": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
                       "box_update/usb_names", "contracts", "hidaccess", "platform"],
     "box_update/win32": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
