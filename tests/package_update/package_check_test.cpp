@@ -5,6 +5,7 @@
 
 #include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
+#include "package_update/manifest.h"
 #include "package_update/package_check.h"
 #include "tests/fakes/library_images.h"
 #include "tests/package_update/package_fixture.h"
