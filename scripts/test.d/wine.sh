@@ -65,6 +65,7 @@ for arch in $arches; do
   targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
            $(unit_tests "$arch"))
   targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests)  # our DLL for real USB
+  targets+=(box_update_dpi resource_check)
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
   # the tests do not measure speed.
@@ -108,6 +109,7 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 }
 source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
+source "$root/tests/wine/box_update_dpi.sh"
 
 run_unit_tests() {  # bin folder, arch
   local test
@@ -203,7 +205,11 @@ for arch in $wine_runs; do
   hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
   echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
   hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
+  echo "-- $arch: box_update at 96, 144 and 192 dpi"
+  box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"
 done
+echo "-- version resources and box_update's icon ($arches)"
+box_update_resources "$root/build/${wine_runs%% *}/bin" $arches
 
 echo "screenshots: $shots"
 [ "$failed" = 0 ] && echo "wine stage passed" || echo "wine stage FAILED" >&2

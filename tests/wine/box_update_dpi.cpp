@@ -160,7 +160,8 @@ void CheckGeometry(HWND window, int dpi, const std::string& state) {
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
       const Shown& b = shown[j];
       if (!Overlap(a.rect, b.rect)) continue;
-      if ((IsGroupBox(a.handle) && Inside(b.rect, a.rect)) || (IsGroupBox(b.handle) && Inside(a.rect, b.rect))) {
+      if ((IsGroupBox(a.handle) && Inside(b.rect, a.rect)) ||
+          (IsGroupBox(b.handle) && Inside(a.rect, b.rect))) {
         continue;
       }
       Fault(where + a.name + " " + Describe(a.rect) + " overlaps " + b.name + " " + Describe(b.rect));
@@ -194,13 +195,15 @@ void CheckScale(const FormWindow& form, int dpi) {
   const struct {
     HWND control;
     int px;
-  } fonts[] = {{form.ControlHandle(Control::But_D), 16}, {form.ControlHandle(Control::Lab_USB), 19},
+  } fonts[] = {{form.ControlHandle(Control::But_D), 16},
+               {form.ControlHandle(Control::Lab_USB), 19},
                {form.StallNotice(), 16}};
   for (const auto& font : fonts) {
     LOGFONTA face{};
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(font.control, WM_GETFONT, 0, 0)), sizeof face, &face);
     if (face.lfHeight != -ScaleToDpi(font.px, dpi)) {
-      Fault(where + "a font of " + std::to_string(font.px) + " px is " + std::to_string(-face.lfHeight) + " px");
+      Fault(where + "a font of " + std::to_string(font.px) + " px is " + std::to_string(-face.lfHeight) +
+            " px");
     }
   }
   int numerator = 0;
@@ -213,7 +216,8 @@ void CheckScale(const FormWindow& form, int dpi) {
   if (!in_proportion) {
     Fault(where + "the text area's zoom is " + std::to_string(numerator) + "/" + std::to_string(denominator));
   }
-  for (const auto& [which, width_metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+  for (const auto& [which, width_metric] :
+       {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
     const auto icon = reinterpret_cast<HICON>(SendMessageA(form.Handle(), WM_GETICON, which, 0));
     ICONINFO info{};
     BITMAP bitmap{};

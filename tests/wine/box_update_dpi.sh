@@ -40,8 +40,9 @@ box_update_dpi() {  # bin folder, arch, scratch folder, shots folder
   kill "$xvfb" 2>/dev/null || true
 }
 
-# The files a user meets, read back on Windows' own terms; the x86 files are
-# read by the x64 reader, so they are checked where x86 does not run too.
+# The files a user meets, read back on Windows' own terms: version resources,
+# and box_update's icon and DPI-aware manifest. The x64 reader reads the x86
+# files too, so they are checked where x86 programs do not run.
 box_update_resources() {  # x64 bin folder, arches...
   local reader=$1/resource_check.exe version arch files=()
   shift
@@ -49,7 +50,7 @@ box_update_resources() {  # x64 bin folder, arches...
   for arch in "$@"; do
     local b=$root/build/$arch/bin
     files+=("Z:$b/flash_loader.exe" "Z:$b/flash_loader_basic.exe" "Z:$b/HIDcontrol.dll"
-            "Z:$b/win32hid/HIDcontrol.dll" --icon "Z:$b/box_update.exe")
+            "Z:$b/win32hid/HIDcontrol.dll" --window "Z:$b/box_update.exe")
   done
   timeout 120 wine "$reader" "$version" "${files[@]}" || fail "version resources and icon"
 }

@@ -1,8 +1,10 @@
 // Reads back what Explorer shows of the built programs and DLLs: the version
 // resource of each (the version in numbers and as text, the product's name, a
-// description, the copyright, the file's own name) and the icon of box_update
-// in the sizes the title bar, the taskbar and Explorer pick from.
-//   resource_check VERSION [--icon] FILE [[--icon] FILE]...   (--icon: the next file has the icon too)
+// description, the copyright, the file's own name) and, of box_update, the
+// icon in the sizes the title bar, the taskbar and Explorer pick from and the
+// manifest's per-monitor DPI awareness.
+//   resource_check VERSION [--window] FILE [[--window] FILE]...
+// (--window: the next file is the window's program)
 // Prints what it read, one line a file, and each fault; ends with 0 when
 // there is none.
 #include <windows.h>
@@ -54,18 +56,23 @@ void CheckVersion(const std::string& file, const std::string& version) {
   const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
   if (size == 0) return Fault(file, "no version resource");
   std::vector<char> block(size);
-  if (!GetFileVersionInfoW(wide.c_str(), 0, size, block.data())) return Fault(file, "unreadable version resource");
+  if (!GetFileVersionInfoW(wide.c_str(), 0, size, block.data()))
+    return Fault(file, "unreadable version resource");
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+      length < sizeof *fixed) {
     return Fault(file, "no fixed file version");
   }
   char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "%lu.%lu.%lu", static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
+  std::snprintf(numbers, sizeof numbers, "%lu.%lu.%lu",
+                static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
                 static_cast<unsigned long>(LOWORD(fixed->dwFileVersionMS)),
                 static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)));
-  if (numbers != version || LOWORD(fixed->dwFileVersionLS) != 0) Fault(file, std::string("file version ") + numbers);
-  if (fixed->dwProductVersionMS != fixed->dwFileVersionMS || fixed->dwProductVersionLS != fixed->dwFileVersionLS) {
+  if (numbers != version || LOWORD(fixed->dwFileVersionLS) != 0)
+    Fault(file, std::string("file version ") + numbers);
+  if (fixed->dwProductVersionMS != fixed->dwFileVersionMS ||
+      fixed->dwProductVersionLS != fixed->dwFileVersionLS) {
     Fault(file, "product version differs from the file version");
   }
   const std::wstring product = StringValue(block, L"ProductName");
@@ -115,16 +122,29 @@ std::set<int> IconSizes(HMODULE module, const std::string& file) {
   return sizes;
 }
 
-void CheckIcon(const std::string& file) {
+std::string Manifest(HMODULE module) {
+  const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  if (found == nullptr) return {};
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  return bytes == nullptr ? std::string() : std::string(bytes, SizeofResource(module, found));
+}
+
+void CheckWindowProgram(const std::string& file) {
   const HMODULE module =
       LoadLibraryExW(Widen(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (module == nullptr) return Fault(file, "cannot be read for its icon");
   const std::set<int> sizes = IconSizes(module, file);
+  const std::string manifest = Manifest(module);
   FreeLibrary(module);
+  if (manifest.find(">PerMonitorV2") == std::string::npos ||
+      manifest.find(">true/pm<") == std::string::npos) {
+    Fault(file, "the manifest declares no per-monitor DPI awareness");
+  }
   std::string listed;
   for (const int size : sizes) listed += " " + std::to_string(size);
   for (const int wanted : kIconSizes) {
-    if (sizes.count(wanted) == 0) Fault(file, "no " + std::to_string(wanted) + " px icon (has" + listed + ")");
+    if (sizes.count(wanted) == 0)
+      Fault(file, "no " + std::to_string(wanted) + " px icon (has" + listed + ")");
   }
   std::printf("%s: icon sizes%s\n", BaseName(file).c_str(), listed.c_str());
 }
@@ -133,19 +153,19 @@ void CheckIcon(const std::string& file) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: resource_check VERSION [--icon] FILE...\n");
+    std::fprintf(stderr, "usage: resource_check VERSION [--window] FILE...\n");
     return 2;
   }
   const std::string version = argv[1];
-  bool icons = false;
+  bool window = false;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--icon") == 0) {
-      icons = true;
+    if (std::strcmp(argv[i], "--window") == 0) {
+      window = true;
       continue;
     }
     CheckVersion(argv[i], version);
-    if (icons) CheckIcon(argv[i]);
-    icons = false;
+    if (window) CheckWindowProgram(argv[i]);
+    window = false;
   }
   std::printf(faults == 0 ? "RESOURCES OK\n" : "RESOURCES FAILED\n");
   return faults == 0 ? 0 : 1;
