@@ -54,8 +54,12 @@ TEST(DesignScale, KeepsTheDesignsNeighboursApartAndNestingAtEveryScale) {
       for (std::size_t j = 0; j < design.size(); ++j) {
         if (i == j) continue;
         const DesignRect other = ScaleToDpi(design[j], dpi);
-        if (!Overlap(design[i], design[j])) EXPECT_FALSE(Overlap(scaled, other)) << i << " and " << j;
-        if (Inside(design[i], design[j])) EXPECT_TRUE(Inside(scaled, other)) << i << " in " << j;
+        if (!Overlap(design[i], design[j])) {
+          EXPECT_FALSE(Overlap(scaled, other)) << i << " and " << j;
+        }
+        if (Inside(design[i], design[j])) {
+          EXPECT_TRUE(Inside(scaled, other)) << i << " in " << j;
+        }
       }
     }
   }
