@@ -34,7 +34,8 @@
 namespace {
 
 using namespace box_update;
-using box_update::win32::UpdateWindow;
+// Not ::UpdateWindow, the system's call.
+using Window = box_update::win32::UpdateWindow;
 
 constexpr int kScales[] = {96, 144, 192};
 
@@ -182,7 +183,7 @@ void CheckGeometry(HWND window, int dpi, const std::string& state) {
 
 // The window's own scale: the DONE button where the design puts it, the fonts
 // as high as the design's at this DPI, the text area zoomed from the system's.
-void CheckScale(const UpdateWindow& form, int dpi) {
+void CheckScale(const Window& form, int dpi) {
   const std::string where = " at " + std::to_string(dpi) + " dpi: ";
   const DesignRect designed = ScaleToDpi(DesignRect{264, 376, 123, 41}, dpi);
   RECT done{};
@@ -264,7 +265,7 @@ int ThreadAwareness() {
   return context != nullptr && awareness != nullptr ? awareness(context()) : -1;
 }
 
-void ShowBeforeDone(UpdateWindow& form) {
+void ShowBeforeDone(Window& form) {
   form.SetVisible(Control::RadBut_V_1, true);
   form.SetVisible(Control::RadBut_V_2, true);
   form.SetCaption(Control::RadBut_V_0, "v108");
@@ -276,7 +277,7 @@ void ShowBeforeDone(UpdateWindow& form) {
   form.SetVisible(Control::RichEdit1, true);
 }
 
-void ShowRunning(UpdateWindow& form) {
+void ShowRunning(Window& form) {
   form.SetVisible(Control::But_D, false);
   form.SetCaption(Control::Lab_USB, " - - -");
   form.SetUpdateUnderWay(true);
@@ -296,7 +297,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   const int expected = std::atoi(command_line);
   std::ofstream result("dpi_result.txt");
   try {
-    UpdateWindow form;
+    Window form;
     ShowWindow(form.Handle(), SW_SHOWNORMAL);
     ShowBeforeDone(form);
     Pump(std::chrono::milliseconds(300));
