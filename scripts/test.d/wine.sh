@@ -77,7 +77,8 @@ unit_tests() {  # arch
 }
 windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
                  command_line_tests win32_adapter_tests win_loader_tests box_update_tests
-                 hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests hidcontrol_probe)
+                 box_update_dpi resource_check hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests
+                 hidcontrol_probe)
 for arch in $arches; do
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
