@@ -43,11 +43,11 @@ bool FirmwareImage::LoadFrom(const std::string& file_name) {
   buffer_ = std::move(*bytes);
   name_ = file_name;
   buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
-  // "L=" has always shown the buffer's size (the image and its 1024-byte 0xFF
-  // tail) plus one: 1025 more than the image. No reader takes the number
-  // back, so the line stays as the logs of every earlier run show it.
-  AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + kBlockBytes + 1) +
-                              " " + contracts::kLoadPosition + std::to_string(position_));
+  // "L=" shows the image length plus 1025, as every load log always has.
+  // Nothing reads the number back (the verdict looks only for "C_Load=0"), so
+  // it keeps that form rather than being corrected to the length.
+  AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) + " " +
+                              contracts::kLoadPosition + std::to_string(position_));
   return true;
 }
 

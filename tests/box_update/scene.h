@@ -64,7 +64,8 @@ struct Scene {
 
 // Started with the main script and its instructions, DONE pressed: the next
 // HID arrival runs the script.
-inline void ArmMainScript(Scene& scene, const std::string& main_script = "@echo off\nloader \"fw.rev7.bin\"\n",
+inline void ArmMainScript(Scene& scene,
+                          const std::string& main_script = "@echo off\nloader \"fw.rev7.bin\"\n",
                           const std::string& instructions = "1\n2\n3\n4\n5\n") {
   scene.Put("_load_2_tmp.bat", main_script);
   scene.Put("D1.txt", "d1");
