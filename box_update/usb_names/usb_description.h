@@ -8,10 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "contracts/presence_line.h"
 
 namespace box_update::usb_names {
 
@@ -38,15 +39,7 @@ bool ParseProductProperty(std::string_view text, std::uint16_t& vendor, std::uin
 // The DeviceDesc text, in the form "@<inf>,%<key>%;<name>".
 std::string DeviceDescription(const UsbDevice& device);
 
-// A line of the virtual box's event file: "arrive <id> <pid> <product>" or
-// "leave <id> <pid>".
-struct BoxEvent {
-  bool arrival = false;
-  std::uint32_t id = 0;
-  std::uint16_t pid = 0;
-};
-std::optional<BoxEvent> ParseBoxEvent(std::string_view line);
 // The virtual box's bootloader as a USB device: a HID device of ST's vendor id.
-UsbDevice VirtualBoxDevice(const BoxEvent& event);
+UsbDevice VirtualBoxDevice(const contracts::Presence& presence);
 
 }  // namespace box_update::usb_names
