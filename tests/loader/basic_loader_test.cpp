@@ -149,12 +149,16 @@ TEST_P(BasicLoaderImageRun, EndsWhereTheAcknowledgesLeaveIt) {
   auto& session = Session({"fw.bin"});
   BasicLoader(session).Run();
   EXPECT_EQ(session.state, c.state);
-  if (c.state != LoaderState::Done) EXPECT_EQ(session.step, 1001);
+  if (c.state != LoaderState::Done) {
+    EXPECT_EQ(session.step, 1001);
+  }
   EXPECT_EQ(session.image.position(), c.position);
   EXPECT_EQ(hid.written.size() * hid::kReportSize, static_cast<std::size_t>(c.position));
   EXPECT_EQ(ReadLines(kLoadLog).size(), c.load_lines);
   EXPECT_EQ(std::filesystem::exists(kParentMarker), c.marker);
-  if (c.marker) EXPECT_EQ(ReadLines(kParentMarker).size(), 3u);
+  if (c.marker) {
+    EXPECT_EQ(ReadLines(kParentMarker).size(), 3u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
