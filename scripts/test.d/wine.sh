@@ -119,6 +119,7 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 }
 source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
+source "$root/tests/wine/box_update_dpi.sh"
 
 run_unit_tests() {  # bin folder, arch
   local test
@@ -214,7 +215,11 @@ for arch in $wine_runs; do
   hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
   echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
   hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
+  echo "-- $arch: box_update at 96, 144 and 192 dpi"
+  box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"
 done
+echo "-- version resources and box_update's icon ($arches)"
+box_update_resources "$root/build/${wine_runs%% *}/bin" $arches
 
 echo "screenshots: $shots"
 [ "$failed" = 0 ] && echo "wine stage passed" || echo "wine stage FAILED" >&2
