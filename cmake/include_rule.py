@@ -47,7 +47,7 @@ ALLOWED = {
     "box_update/ports": ["util"],
     "box_update/logic": ["util", "files", "box_update/ports", "checksums", "contracts", "hidaccess"],
     "box_update/portable": ["util", "files", "box_update/ports", "contracts"],
-    "box_update/usb_names": ["util", "box_update/ports", "box_update/portable", "contracts", "hidaccess"],
+    "box_update/usb_names": ["util", "box_update/ports", "contracts", "hidaccess"],
     "box_update/qt": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
                       "box_update/usb_names", "contracts", "hidaccess", "platform"],
     "box_update/win32": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
@@ -108,18 +108,18 @@ HOLDS = {
                         "records, local time)",
     "box_update/logic": "what the window decides: `TForm1`, the device reaction, the verdict, the USB "
                         "monitor `TUsbClass`, the window's texts",
-    "box_update/portable": "adapters in plain standard C++: local time, a steady clock, a registry held "
-                           "in memory",
-    "box_update/usb_names": "how a USB device that Linux reports is named and described to the monitor "
-                            "as Windows would (portable code)",
+    "box_update/portable": "adapters in plain standard C++: local time, a steady clock, the empty "
+                           "registry of a system without one",
+    "box_update/usb_names": "how a USB device that Linux reports is described to the monitor in the "
+                            "texts Windows would give it (portable code)",
     "box_update/qt": "the window on Linux (Qt6 Widgets, udev); only its program start includes `logic/`",
     "box_update/win32": "the window on Windows (Win32, RichEdit, device notifications, registry); only its "
                         "program start includes `logic/`",
     "package_update": "`package_update`: builds an update package from a description and checks packages",
     "install": "the Linux installation: launcher, desktop entry, icon, CPack `.deb`",
     "tests": "unit tests, end-to-end, fault and GUI tests; `tests/fakes/` the stand-ins shared with the "
-             "fuzz targets (fake clocks, scripted HID device, fake view, files in memory) and the tests' "
-             "child processes and loader stage",
+             "fuzz targets (fake clocks, scripted HID device, fake view, files and a registry in memory) "
+             "and the tests' child processes and loader stage",
     "fuzz": "libFuzzer targets for every reader of outside bytes, with seed corpora",
     "bench": "benchmarks (not part of the tests)",
     "demo": "sample data of our own: instructions, hand-made update scripts (shell and `.bat`), the demo "

@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kMaxTextCommand = 63;
 constexpr std::string_view kGoAhead = "b_E=1  ";
 constexpr std::string_view kSignatureMark = "; Sx";
+// A call sends at most 104 blocks (104 KiB, about half a second at the block
+// pause) and returns, so the main loop reads the device's replies and counts
+// its pass between runs of a long image rather than only at its end.
 constexpr int kBlocksPerCall = 104;
 
 bool IsKnownBootloader(const std::string& product) {
@@ -35,14 +38,11 @@ std::string NonZeroBytes(const hid::Report& report) {
 
 }  // namespace
 
-void FlashLoader::Run() {
-  do {
-    RunPass();
-    s_.progress.Tick();
-  } while (s_.Running());
-}
+static_assert(Loader<FlashLoader>);
 
-void FlashLoader::RunPass() {
+void FlashLoader::Run() { RunLoader(s_, *this); }
+
+void FlashLoader::OwnPassSteps() {
   if (s_.state == LoaderState::Listening || s_.state == LoaderState::AwaitingGo) {
     ++s_.step;
     ReadReply();
@@ -53,21 +53,17 @@ void FlashLoader::RunPass() {
     TransferImage("");
     s_.sleeper.SleepMs(kFlashLoaderPauses.after_transfer_pass_ms);
   }
-  ConnectedStep(s_, [this] { ProcessCommandLine(); });
-  SearchingStep(s_, [this] { FindBootloader(); });
 }
 
 void FlashLoader::FindBootloader() {
   SearchForBootloader(s_, hid::kProductIdB, hid::kProductIdA, IsKnownBootloader);
 }
 
-void FlashLoader::ProcessCommandLine() {
-  RunCommandLine(s_, *this, [this] {
-    for (int read = 0; read < 3; ++read) {
-      s_.sleeper.SleepMs(kFlashLoaderPauses.before_argument_read_ms);
-      ReadReply();
-    }
-  });
+void FlashLoader::ReadArgumentReplies() {
+  for (int read = 0; read < 3; ++read) {
+    s_.sleeper.SleepMs(kFlashLoaderPauses.before_argument_read_ms);
+    ReadReply();
+  }
 }
 
 std::optional<FlashLoader::BuiltCommand> FlashLoader::BuildTextReport(const std::string& argument) {

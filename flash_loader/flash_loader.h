@@ -15,15 +15,19 @@ class FlashLoader {
  public:
   explicit FlashLoader(LoaderSession& session) : s_(session) {}
 
-  // The main loop: search, run the command line once, then read replies or
-  // continue the transfer pass by pass until Done or the step limit.
+  // The main loop (pass_steps.h): search, run the command line once, then
+  // read replies or continue the transfer pass by pass until Done or the step
+  // limit.
   void Run();
 
+  // The Loader contract (pass_steps.h).
+  void OwnPassSteps();
   void FindBootloader();
-  void ProcessCommandLine();
   void SendCommand(const std::string& argument);
-  void ReadReply();
   void TransferImage(const std::string& file_name);
+  void ReadArgumentReplies();
+
+  void ReadReply();
 
   const std::array<std::uint8_t, 6>& signature() const { return signature_; }
 
@@ -36,7 +40,6 @@ class FlashLoader {
     std::string text;
   };
 
-  void RunPass();
   // Nothing when the command was refused (and logged as refused).
   std::optional<BuiltCommand> BuildTextReport(const std::string& argument);
   std::optional<BuiltCommand> BuildNumericReport(const std::string& argument);

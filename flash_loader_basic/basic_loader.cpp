@@ -21,32 +21,27 @@ std::filesystem::path MarkerFile() { return std::filesystem::path("..") / kMarke
 
 }  // namespace
 
-void BasicLoader::Run() {
-  do {
-    RunPass();
-    s_.progress.Tick();
-  } while (s_.Running());
-}
+static_assert(Loader<BasicLoader>);
 
-void BasicLoader::RunPass() {
+void BasicLoader::Run() { RunLoader(s_, *this); }
+
+// The transfer goes on by the device's acknowledges alone (ReadReply), so a
+// pass only reads, in Transferring as while listening.
+void BasicLoader::OwnPassSteps() {
   if (s_.state == LoaderState::Listening || s_.state == LoaderState::Transferring) {
     ++s_.step;
     ReadReply();
     s_.sleeper.SleepMs(kBasicLoaderPauses.after_reply_pass_ms);
   }
-  ConnectedStep(s_, [this] { ProcessCommandLine(); });
-  SearchingStep(s_, [this] { FindBootloader(); });
 }
 
 void BasicLoader::FindBootloader() {
   SearchForBootloader(s_, hid::kProductIdA, hid::kProductIdB, IsKnownBootloader);
 }
 
-void BasicLoader::ProcessCommandLine() {
-  RunCommandLine(s_, *this, [this] {
-    s_.sleeper.SleepMs(kBasicLoaderPauses.before_argument_read_ms);
-    ReadReply();
-  });
+void BasicLoader::ReadArgumentReplies() {
+  s_.sleeper.SleepMs(kBasicLoaderPauses.before_argument_read_ms);
+  ReadReply();
 }
 
 void BasicLoader::SendCommand(const std::string& argument) {

@@ -12,17 +12,19 @@ class BasicLoader {
  public:
   explicit BasicLoader(LoaderSession& session) : s_(session) {}
 
+  // The main loop (pass_steps.h).
   void Run();
 
+  // The Loader contract (pass_steps.h).
+  void OwnPassSteps();
   void FindBootloader();
-  void ProcessCommandLine();
   void SendCommand(const std::string& argument);
-  void ReadReply();
   void TransferImage(const std::string& file_name);
+  void ReadArgumentReplies();
+
+  void ReadReply();
 
  private:
-  void RunPass();
-
   LoaderSession& s_;
 };
 

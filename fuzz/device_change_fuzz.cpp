@@ -8,7 +8,7 @@
 #include <string>
 
 #include "box_update/logic/usb_monitor.h"
-#include "box_update/portable/memory_registry.h"
+#include "tests/fakes/memory_registry.h"
 #include "tests/fakes/work_folder.h"
 
 namespace {

@@ -43,6 +43,9 @@ bool FirmwareImage::LoadFrom(const std::string& file_name) {
   buffer_ = std::move(*bytes);
   name_ = file_name;
   buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
+  // "L=" shows the image length plus 1025, as every load log always has.
+  // Nothing reads the number back (the verdict looks only for "C_Load=0"), so
+  // it keeps that form rather than being corrected to the length.
   AppendLogLine(kLoadLog, "read file \"" + file_name + "\" L=" + std::to_string(length_ + 1025) + " " +
                               contracts::kLoadPosition + std::to_string(position_));
   return true;

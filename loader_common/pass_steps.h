@@ -1,7 +1,10 @@
-// The steps of a main-loop pass that both loaders take alike. Each tests the
-// state afresh, so a change made by an earlier step of the pass is seen.
+// The main loop both loaders run. The loop is shared and calls the loader for
+// what differs between them (the Loader contract below); a loader never calls
+// back into the loop. Each step of a pass tests the state afresh, so a change
+// made by an earlier step of the pass is seen.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,34 +16,32 @@
 
 namespace loader {
 
-// Connected: log the connection, start listening and run the command line.
-template <typename ProcessCommandLine>
-void ConnectedStep(LoaderSession& session, ProcessCommandLine process_command_line) {
-  if (session.state != LoaderState::Connected) return;
-  AppendLogLine(kSendLog, " StatusHID = HID_CONECT  " + std::to_string(session.step) + " ");
-  session.state = LoaderState::Listening;
-  process_command_line();
-}
-
-// Searching: one counted search; a recognised bootloader restarts the count
-// under the longer limit.
-template <typename FindBootloader>
-void SearchingStep(LoaderSession& session, FindBootloader find_bootloader) {
-  if (session.state != LoaderState::Searching) return;
-  ++session.step;
-  find_bootloader();
-  session.sleeper.SleepMs(kSearchPauses.after_search_pass_ms);
-  if (session.state == LoaderState::Connected) {
-    session.step = 1;
-    session.step_limit = kConnectedStepLimit;
-  }
-}
+// What a loader hands the shared loop. Every call runs on the one thread of
+// the run, works on the loader's LoaderSession, paces itself with the
+// session's sleeper and reports failures only through the state and the logs.
+template <typename L>
+concept Loader = requires(L& loader, const std::string& argument) {
+  // The loader's own steps at the start of every pass: the reply read and the
+  // transfer's continuation, each in the states where this loader takes it,
+  // with its own pauses.
+  { loader.OwnPassSteps() } -> std::same_as<void>;
+  // One search for this loader's bootloader; the state becomes Connected when
+  // it found one it knows, Unrecognised when the device is none of its own.
+  { loader.FindBootloader() } -> std::same_as<void>;
+  // One command argument: its report is sent, or it is refused and logged.
+  { loader.SendCommand(argument) } -> std::same_as<void>;
+  // Loads the named image and sends its first part; with an empty name, sends
+  // the next part of the image already loaded.
+  { loader.TransferImage(argument) } -> std::same_as<void>;
+  // The reply reads that follow every argument of the command line.
+  { loader.ReadArgumentReplies() } -> std::same_as<void>;
+};
 
 // The command line, once: every argument logged before it is handled, then an
 // image started (the state becomes Transferring whatever that call did) or a
 // command sent, then the loader's reply reads for that argument.
-template <typename Loader, typename ReadReplies>
-void RunCommandLine(LoaderSession& session, Loader& loader, ReadReplies read_replies) {
+template <Loader L>
+void RunCommandLine(LoaderSession& session, L& loader) {
   if (!session.connected) return;
   const std::size_t count = session.arguments.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -52,8 +53,43 @@ void RunCommandLine(LoaderSession& session, Loader& loader, ReadReplies read_rep
     } else {
       loader.SendCommand(argument);
     }
-    read_replies();
+    loader.ReadArgumentReplies();
   }
+}
+
+// Connected: log the connection, start listening and run the command line.
+template <Loader L>
+void ConnectedStep(LoaderSession& session, L& loader) {
+  if (session.state != LoaderState::Connected) return;
+  AppendLogLine(kSendLog, " StatusHID = HID_CONECT  " + std::to_string(session.step) + " ");
+  session.state = LoaderState::Listening;
+  RunCommandLine(session, loader);
+}
+
+// Searching: one counted search; a recognised bootloader restarts the count
+// under the longer limit.
+template <Loader L>
+void SearchingStep(LoaderSession& session, L& loader) {
+  if (session.state != LoaderState::Searching) return;
+  ++session.step;
+  loader.FindBootloader();
+  session.sleeper.SleepMs(kSearchPauses.after_search_pass_ms);
+  if (session.state == LoaderState::Connected) {
+    session.step = 1;
+    session.step_limit = kConnectedStepLimit;
+  }
+}
+
+// Pass after pass until the run is done, the device is none of ours, or the
+// step limit is passed; the progress record is kept up to date between passes.
+template <Loader L>
+void RunLoader(LoaderSession& session, L& loader) {
+  do {
+    loader.OwnPassSteps();
+    ConnectedStep(session, loader);
+    SearchingStep(session, loader);
+    session.progress.Tick();
+  } while (session.Running());
 }
 
 // The start of every transfer call: loads a named image, and tells whether

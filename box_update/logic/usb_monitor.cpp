@@ -59,14 +59,18 @@ void TUsbClass::VolumeChanged(bool arrival, std::uint32_t unit_mask) {
 }
 
 void TUsbClass::InterfaceChanged(bool arrival, std::string_view interface_name) {
-  std::string UsbDesc, StorDesc, StorName;
+  UsbNames names;
   try {
-    ReadUsbNames(std::string(interface_name), UsbDesc, StorDesc, StorName);
+    ReadUsbNames(std::string(interface_name), names.UsbDesc, names.StorDesc, names.StorName);
   } catch (const std::exception& error) {
     if (OnLookupError) OnLookupError(error.what());
     return;
   }
-  if (OnUsbChange) OnUsbChange(arrival, UsbDesc, StorDesc, StorName);
+  UsbDeviceChanged(arrival, names);
+}
+
+void TUsbClass::UsbDeviceChanged(bool arrival, const UsbNames& names) {
+  if (OnUsbChange) OnUsbChange(arrival, names.UsbDesc, names.StorDesc, names.StorName);
 }
 
 std::string TUsbClass::ReadText(RegistryKey key, const std::string& name) {

@@ -1,13 +1,14 @@
 // TUsbClass: turns the system's device-change notifications into arrival and
-// removal events carrying the device's registry description, and volume
-// notifications into drive texts.
+// removal events carrying the device's description, and volume notifications
+// into drive texts.
 //
-// The class holds logic only. A platform adapter (a hidden window on Windows,
-// a udev monitor on Linux) owns the system side and hands every notification
-// to DoDeviceChange, or, when it has an interface name rather than a raw
-// record, to InterfaceChanged. Everything runs on the caller's thread,
-// synchronously; the monitor keeps no state between notifications, so a
-// handler may run a nested event loop that delivers further notifications.
+// The class holds logic only. A platform adapter owns the system side: the
+// hidden window on Windows hands every notification to DoDeviceChange, and
+// the device's texts are looked up in the registry; the Linux sources know the
+// device itself and hand its texts to UsbDeviceChanged, so no registry is
+// asked there. Everything runs on the caller's thread, synchronously; the
+// monitor keeps no state between notifications, so a handler may run a nested
+// event loop that delivers further notifications.
 #pragma once
 
 #include <array>
@@ -46,6 +47,7 @@ void UnitMaskToDrive(std::uint32_t UnitMask, std::string& Drive);
 
 class TUsbClass : public DeviceChangeSink {
  public:
+  // `registry` is only read for DoDeviceChange and InterfaceChanged.
   explicit TUsbClass(RegistryPort& registry) : registry_(registry) {}
   ~TUsbClass() override = default;
   TUsbClass(const TUsbClass&) = delete;
@@ -67,8 +69,11 @@ class TUsbClass : public DeviceChangeSink {
   // exceptions pass through.
   void DoDeviceChange(std::uint32_t event_code, std::span<const std::uint8_t> record) override;
   // A device interface arrived or left, given by its interface name (what a
-  // device-interface record carries from offset 28).
-  void InterfaceChanged(bool arrival, std::string_view interface_name) override;
+  // device-interface record carries from offset 28): its texts come from the
+  // registry.
+  void InterfaceChanged(bool arrival, std::string_view interface_name);
+  // A USB device arrived or left with its texts already known.
+  void UsbDeviceChanged(bool arrival, const UsbNames& names) override;
   // A volume arrived or left.
   void VolumeChanged(bool arrival, std::uint32_t unit_mask);
 

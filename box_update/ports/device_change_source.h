@@ -4,20 +4,30 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
+#include <string>
 
 namespace box_update {
+
+// What the window learns of a USB device: "DeviceDesc" of the device, and
+// "DeviceDesc" and "FriendlyName" of its storage, each empty where unknown.
+struct UsbNames {
+  std::string UsbDesc;
+  std::string StorDesc;
+  std::string StorName;
+};
 
 // What a source delivers to: the USB monitor (TUsbClass). Both calls run on
 // the window's thread and return when the notification has been handled.
 class DeviceChangeSink {
  public:
   virtual ~DeviceChangeSink() = default;
-  // One notification: the message's event code and the record's bytes
-  // (device_notification.h).
+  // One notification as Windows sends it: the message's event code and the
+  // record's bytes (device_notification.h). The monitor reads the device's
+  // texts from the registry.
   virtual void DoDeviceChange(std::uint32_t event_code, std::span<const std::uint8_t> record) = 0;
-  // A device interface arrived or left, for sources that only know its name.
-  virtual void InterfaceChanged(bool arrival, std::string_view interface_name) = 0;
+  // A USB device arrived or left, described by a source that knows the device
+  // itself (Linux): the texts are handed on as they are, with no lookup.
+  virtual void UsbDeviceChanged(bool arrival, const UsbNames& names) = 0;
 };
 
 // How notifications reach the monitor. The program's window creates the

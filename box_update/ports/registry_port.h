@@ -7,8 +7,9 @@
 // Blocking: every operation returns promptly (a registry or in-memory lookup);
 // none waits for devices. Failures are answers, never exceptions: a key that
 // cannot be opened gives no handle, a missing value reads as Missing.
-// Implementations: MemoryRegistry (memory_registry.h) for tests and for
-// systems without a registry; a Windows adapter over RegOpenKeyExA and friends.
+// Implementations: a Windows adapter over RegOpenKeyExA and friends;
+// NoRegistry (portable/no_registry.h) where the system has none; a registry
+// in memory for tests.
 #pragma once
 
 #include <cstdint>

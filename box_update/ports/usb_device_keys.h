@@ -1,7 +1,6 @@
-// Where a USB device's description lies in the registry, and how a device
-// interface name leads there: the monitor reads descriptions by these keys,
-// and a source that has no system registry (Linux) stores them under the same
-// ones.
+// Where a USB device's description lies in the Windows registry, and how a
+// device interface name leads there: the monitor reads descriptions by these
+// keys.
 #pragma once
 
 #include <string>

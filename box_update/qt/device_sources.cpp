@@ -43,19 +43,21 @@ constexpr std::uintmax_t kMaxReadPerPoll = 64 * 1024;
 
 }  // namespace
 
-void Announcer::Arrival(const UsbDevice& device) { Post(true, usb_names::Register(registry_, device)); }
+void Announcer::Arrival(const UsbDevice& device) { Post(true, device); }
 
-void Announcer::Removal(const UsbDevice& device) { Post(false, usb_names::Register(registry_, device)); }
+void Announcer::Removal(const UsbDevice& device) { Post(false, device); }
 
-void Announcer::Post(bool arrival, const std::string& name) {
+void Announcer::Post(bool arrival, const UsbDevice& device) {
   if (monitor_ == nullptr) return;
   DeviceChangeSink* monitor = monitor_;
+  // Linux keeps no storage texts where Windows does: only the device's own.
+  const UsbNames names{usb_names::DeviceDescription(device), {}, {}};
   QMetaObject::invokeMethod(
-      &context_, [monitor, arrival, name] { monitor->InterfaceChanged(arrival, name); },
+      &context_, [monitor, arrival, names] { monitor->UsbDeviceChanged(arrival, names); },
       Qt::QueuedConnection);
 }
 
-UdevSource::UdevSource(MemoryRegistry& registry) : announcer_(*this, registry) {}
+UdevSource::UdevSource() : announcer_(*this) {}
 
 UdevSource::~UdevSource() {
   notifier_.reset();
@@ -111,11 +113,6 @@ UsbDevice UdevSource::Describe(udev_device* device) const {
           usb_names::InterfacesFromDescriptors(ReadSmallFile(std::filesystem::path(syspath) / "descriptors"));
     }
   }
-  usb.instance = Property(device, "ID_SERIAL_SHORT");
-  if (usb.instance.empty()) {
-    const char* sysname = udev_device_get_sysname(device);
-    usb.instance = std::string("0&") + (sysname != nullptr ? sysname : "");
-  }
   return usb;
 }
 
@@ -141,8 +138,8 @@ void UdevSource::ReadEvents() {
   }
 }
 
-VirtualBoxSource::VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder)
-    : announcer_(*this, registry), file_(std::move(folder) / contracts::kPresenceFile) {
+VirtualBoxSource::VirtualBoxSource(std::filesystem::path folder)
+    : announcer_(*this), file_(std::move(folder) / contracts::kPresenceFile) {
   std::error_code error;
   const auto size = std::filesystem::file_size(file_, error);
   offset_ = error ? 0 : size;
@@ -190,10 +187,10 @@ void VirtualBoxSource::Poll() {
 }
 
 void LinuxDeviceSources::Attach(DeviceChangeSink& monitor) {
-  udev_ = std::make_unique<UdevSource>(registry_);
+  udev_ = std::make_unique<UdevSource>();
   udev_->Start(monitor);  // without udev only the virtual box is heard
   std::error_code error;
-  virtual_box_ = std::make_unique<VirtualBoxSource>(registry_, std::filesystem::current_path(error));
+  virtual_box_ = std::make_unique<VirtualBoxSource>(std::filesystem::current_path(error));
   virtual_box_->Start(monitor);
 }
 

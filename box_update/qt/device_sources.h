@@ -9,12 +9,11 @@
 //   one poll after they were read, so the box, which writes a line before it
 //   answers on the new device, is reachable by then.
 //
-// Each source describes the device (usb_description.h), stores its
-// description in the registry the monitor reads, and hands the monitor the
-// interface name as a separate event of the loop, so that a handler that runs
-// a nested loop (a script, a message box) never keeps a later notification
-// from being read. A description is kept from arrival to removal, so both
-// carry the same text. Nothing but the files in `_tmp_` and the system's own
+// Each source describes the device (usb_description.h) and hands the monitor
+// that description as a separate event of the loop, so that a handler that
+// runs a nested loop (a script, a message box) never keeps a later
+// notification from being read. A description is kept from arrival to
+// removal, so both carry the same text. Nothing but the files in `_tmp_` and the system's own
 // devices decides what is heard: no options, no environment.
 #pragma once
 
@@ -28,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "box_update/portable/memory_registry.h"
 #include "box_update/ports/device_change_source.h"
 #include "box_update/ports/device_notification.h"
 #include "box_update/usb_names/usb_description.h"
@@ -43,21 +41,20 @@ namespace box_update::qt {
 // Posts one notification to the monitor as its own event of the loop.
 class Announcer {
  public:
-  Announcer(QObject& context, MemoryRegistry& registry) : context_(context), registry_(registry) {}
+  explicit Announcer(QObject& context) : context_(context) {}
   void Attach(DeviceChangeSink& monitor) { monitor_ = &monitor; }
   void Arrival(const usb_names::UsbDevice& device);
   void Removal(const usb_names::UsbDevice& device);
 
  private:
-  void Post(bool arrival, const std::string& name);
+  void Post(bool arrival, const usb_names::UsbDevice& device);
   QObject& context_;
-  MemoryRegistry& registry_;
   DeviceChangeSink* monitor_ = nullptr;
 };
 
 class UdevSource final : public QObject {
  public:
-  explicit UdevSource(MemoryRegistry& registry);
+  UdevSource();
   ~UdevSource() override;
   UdevSource(const UdevSource&) = delete;
   UdevSource& operator=(const UdevSource&) = delete;
@@ -82,7 +79,7 @@ class VirtualBoxSource final : public QObject {
   static constexpr int kPollMs = 100;
 
   // `folder` is `_tmp_`; events already in the file are history, not news.
-  VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder);
+  explicit VirtualBoxSource(std::filesystem::path folder);
   // Attach, then Poll every kPollMs.
   void Start(DeviceChangeSink& monitor);
   void Attach(DeviceChangeSink& monitor) { announcer_.Attach(monitor); }
@@ -101,12 +98,10 @@ class VirtualBoxSource final : public QObject {
 // Both sources behind the monitor's one DeviceChangeSource.
 class LinuxDeviceSources final : public DeviceChangeSource {
  public:
-  explicit LinuxDeviceSources(MemoryRegistry& registry) : registry_(registry) {}
   // Called by the window's creation steps, with `_tmp_` as working directory.
   void Attach(DeviceChangeSink& monitor) override;
 
  private:
-  MemoryRegistry& registry_;
   std::unique_ptr<UdevSource> udev_;
   std::unique_ptr<VirtualBoxSource> virtual_box_;
 };

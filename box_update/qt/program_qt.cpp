@@ -7,7 +7,7 @@
 
 #include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/memory_registry.h"
+#include "box_update/portable/no_registry.h"
 #include "box_update/portable/system_local_time_format.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/ports/local_time_format.h"
@@ -33,9 +33,9 @@ int RunBoxUpdate(QApplication& app) {
 
   StdFileSystem files;
   SystemLocalTimeFormat time_format;
-  MemoryRegistry registry;
+  NoRegistry registry;
   QtProcessRunner runner;
-  LinuxDeviceSources device_sources(registry);
+  LinuxDeviceSources device_sources;
   UpdateWindow window;
   SystemSteadyClock clock;
   TForm1 form(FormPorts{window, files, runner, *hid, registry, device_sources, time_format, clock});

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 
-#include "box_update/ports/usb_device_keys.h"
 #include "hidaccess/device_ids.h"
 
 namespace box_update::usb_names {
@@ -16,8 +14,6 @@ constexpr std::uint8_t kClassHid = 0x03;
 constexpr std::uint8_t kClassMassStorage = 0x08;
 constexpr std::uint8_t kClassHub = 0x09;
 constexpr std::uint8_t kClassCdcData = 0x0A;
-
-constexpr const char* kUsbDeviceClassGuid = "{A5DCBF10-6530-11D2-901F-00C04FB951ED}";
 
 struct SerialChip {
   std::uint16_t vendor;
@@ -36,12 +32,6 @@ bool ParseHex(std::string_view text, T& value) {
 bool HasInterface(const UsbDevice& device, std::uint8_t klass) {
   return std::any_of(device.interfaces.begin(), device.interfaces.end(),
                      [klass](const InterfaceClass& i) { return i.klass == klass; });
-}
-
-std::string Hex4(std::uint16_t value) {
-  std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "%04X", static_cast<unsigned>(value));
-  return text.data();
 }
 
 }  // namespace
@@ -116,31 +106,11 @@ std::string DeviceDescription(const UsbDevice& device) {
   return joined;
 }
 
-std::string InterfaceName(const UsbDevice& device) {
-  std::string instance = device.instance;
-  for (char& c : instance) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '&' || c == '-' || c == '.' || c == '_';
-    if (!keep) c = '_';
-  }
-  return "\\\\?\\USB#VID_" + Hex4(device.vendor) + "&PID_" + Hex4(device.product) + "#" + instance + "#" +
-         kUsbDeviceClassGuid;
-}
-
-std::string Register(MemoryRegistry& registry, const UsbDevice& device) {
-  const std::string name = InterfaceName(device);
-  const InterfaceIds ids = SplitInterfaceName(name);
-  registry.SetString(std::string(kUsbEnumKey) + "\\" + ids.DeviceId + "\\" + ids.InstanceId, "DeviceDesc",
-                     DeviceDescription(device));
-  return name;
-}
-
 UsbDevice VirtualBoxDevice(const contracts::Presence& presence) {
   UsbDevice device;
   device.vendor = hid::kVendorId;
   device.product = presence.pid;
   device.interfaces = {InterfaceClass{kClassHid, 0, 0}};
-  device.instance = "VBOX" + std::to_string(presence.id);
   return device;
 }
 

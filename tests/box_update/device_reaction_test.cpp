@@ -22,16 +22,10 @@ std::vector<std::string> AllScripts() {
 
 // Started, every script present, DONE pressed.
 void Armed(Scene& scene, bool all_scripts = true) {
-  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
   if (all_scripts) {
-    for (const auto& name : AllScripts()) {
-      if (!scene.Has(name)) scene.Put(name, "@echo off\n");
-    }
+    for (const auto& name : AllScripts()) scene.Put(name, "@echo off\n");
   }
-  scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
-  scene.Start();
-  scene.form.But_DClick();
+  ArmMainScript(scene);
 }
 
 TEST(DeviceReaction, ScriptFollowsProductStringAndVersion) {
@@ -189,7 +183,7 @@ TEST(DeviceReaction, BadRegistryDataIsShownAndTheDeviceIgnored) {
   Armed(scene);
   scene.registry.SetNonString(std::string(box_update::kUsbEnumKey) + "\\VID_0483&PID_572A\\0009",
                               "DeviceDesc");
-  scene.source.monitor->InterfaceChanged(true, "\\\\?\\USB#VID_0483&PID_572A#0009#{x}");
+  scene.form.Usb_Mon->InterfaceChanged(true, "\\\\?\\USB#VID_0483&PID_572A#0009#{x}");
   EXPECT_EQ(scene.view.errors.size(), 1u);
   EXPECT_TRUE(scene.runner.requests.empty());
   scene.Device(true, kHidDesc);

@@ -21,11 +21,7 @@ const std::vector<std::string> kLogFiles = {contracts::kSendLog, contracts::kPar
 // Started and armed as after a run of `bat_run`, the text area holding five
 // lines of instructions.
 void AfterRun(Scene& scene, const std::string& bat_run, bool v0) {
-  scene.Put("_load_2_tmp.bat", Script());
-  scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\r\n2\r\n3\r\n4\r\n5\r\n");
-  scene.Start();
-  scene.form.But_DClick();
+  ArmMainScript(scene, Script(), "1\r\n2\r\n3\r\n4\r\n5\r\n");
   scene.view.ChooseVersion(v0 ? Control::RadBut_V_0 : Control::RadBut_V_1);
   scene.form.Bat_Armed.clear();
   scene.form.Bat_Run = bat_run;

@@ -177,12 +177,8 @@ TEST(ProgressModel, ElapsedAndLongEstimatesAndNamesFromOutside) {
 // end of the script is said; outside a run the timer shows nothing.
 TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
   Scene scene;
-  scene.Put("_load_2_tmp.bat", Script());
-  scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
   scene.Put(progress::kProgressFile, Record("old.bin", 1024, 1024, true));
-  scene.Start();
-  scene.form.But_DClick();
+  ArmMainScript(scene, Script());
   scene.form.ProgressTick();
   EXPECT_TRUE(scene.view.progress.empty());
 
@@ -212,11 +208,7 @@ TEST(UpdateProgress, TimerShowsTheLoadersProgressDuringTheRun) {
 // A script that cannot be started ends no update step: nothing is said.
 TEST(UpdateProgress, NoEndLineWhenTheScriptDidNotStart) {
   Scene scene;
-  scene.Put("_load_2_tmp.bat", Script());
-  scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
-  scene.Start();
-  scene.form.But_DClick();
+  ArmMainScript(scene, Script());
   scene.runner.starts = false;
   scene.Device(true, kHidDesc);
   ASSERT_FALSE(scene.view.progress.empty());

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/memory_registry.h"
 #include "files/file_system.h"
 #include "files/std_file_system.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/form_fakes.h"
+#include "tests/fakes/memory_registry.h"
 #include "tests/fakes/temp_folder.h"
 
 namespace box_update_test {
@@ -40,12 +40,13 @@ struct Scene {
     form.FormCreate();
     form.FormActivate();
   }
-  // A device arrives or leaves; the system reports it by interface name.
+  // A device arrives or leaves, as Windows reports it: by interface name, its
+  // text in the registry.
   void Device(bool arrival, const std::string& description, const std::string& serial = "0001") {
     const std::string id = "VID_0483&PID_572A";
     registry.SetString(std::string(box_update::kUsbEnumKey) + "\\" + id + "\\" + serial, "DeviceDesc",
                        description);
-    source.monitor->InterfaceChanged(
+    form.Usb_Mon->InterfaceChanged(
         arrival, "\\\\?\\USB#" + id + "#" + serial + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
   }
 
@@ -63,10 +64,12 @@ struct Scene {
 
 // Started with the main script and its instructions, DONE pressed: the next
 // HID arrival runs the script.
-inline void ArmMainScript(Scene& scene) {
-  scene.Put("_load_2_tmp.bat", "@echo off\nloader \"fw.rev7.bin\"\n");
+inline void ArmMainScript(Scene& scene,
+                          const std::string& main_script = "@echo off\nloader \"fw.rev7.bin\"\n",
+                          const std::string& instructions = "1\n2\n3\n4\n5\n") {
+  scene.Put("_load_2_tmp.bat", main_script);
   scene.Put("D1.txt", "d1");
-  scene.Put("D3.txt", "1\n2\n3\n4\n5\n");
+  scene.Put("D3.txt", instructions);
   scene.Start();
   scene.form.But_DClick();
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "box_update/logic/unit1.h"
-#include "box_update/logic/usb_monitor.h"
 
 namespace {
 
@@ -20,23 +19,10 @@ void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
 
 class DeviceClassOnLinux : public testing::TestWithParam<ClassCase> {};
 
-// The description must sort the device into the window's classes, through the
-// monitor's own lookup, with the same text for the arrival and the removal.
-TEST_P(DeviceClassOnLinux, HoldsThroughTheMonitor) {
+// The description must sort the device into the window's classes.
+TEST_P(DeviceClassOnLinux, SortsTheDeviceAsWindowsWould) {
   const ClassCase& c = GetParam();
-  MemoryRegistry registry;
-  TUsbClass monitor(registry);
-  std::vector<std::pair<bool, std::string>> events;
-  monitor.OnUsbChange = [&](bool arrival, std::string desc, std::string, std::string) {
-    events.emplace_back(arrival, desc);
-  };
-  const std::string name = Register(registry, c.device);
-  monitor.InterfaceChanged(true, name);
-  monitor.InterfaceChanged(false, InterfaceName(c.device));
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].second, events[1].second);
-  EXPECT_EQ(events[0].second, DeviceDescription(c.device));
-  const DeviceClasses classes = ClassifyDevice(events[0].second);
+  const DeviceClasses classes = ClassifyDevice(DeviceDescription(c.device));
   EXPECT_EQ(classes.hid, c.hid);
   EXPECT_EQ(classes.serial, c.serial);
   EXPECT_EQ(classes.stm_serial, c.stm_serial);
@@ -45,25 +31,16 @@ TEST_P(DeviceClassOnLinux, HoldsThroughTheMonitor) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, DeviceClassOnLinux,
     testing::Values(
-        ClassCase{"Bootloader", {0x0483, 0x572A, 0, {{3, 0, 0}}, "0&1-1"}, true, false, false},
-        ClassCase{"Mouse", {0x046D, 0xC077, 0, {{3, 1, 2}}, "0&1-2"}, true, false, false},
-        ClassCase{"CdcAdapter", {0x2341, 0x0043, 2, {{2, 2, 1}, {10, 0, 0}}, "85739"}, false, true, false},
-        ClassCase{
-            "StmVirtualComPort", {0x0483, 0x5740, 0, {{2, 2, 1}, {10, 0, 0}}, "3473"}, false, true, true},
-        ClassCase{"Ch340", {0x1A86, 0x7523, 0xFF, {{0xFF, 1, 2}}, "0&3-1"}, false, true, false},
-        ClassCase{
-            "HidAndSerialComposite", {0x0483, 0x1234, 0xEF, {{3, 0, 0}, {2, 2, 1}}, "X"}, true, true, true},
-        ClassCase{"Stick", {0x0781, 0x5567, 0, {{8, 6, 0x50}}, "4C53"}, false, false, false},
-        ClassCase{"Hub", {0x1D6B, 0x0002, 9, {{9, 0, 0}}, "0&usb1"}, false, false, false},
-        ClassCase{"NoInterfacesKnown", {0x1234, 0x5678, 0, {}, ""}, false, false, false}),
+        ClassCase{"Bootloader", {0x0483, 0x572A, 0, {{3, 0, 0}}}, true, false, false},
+        ClassCase{"Mouse", {0x046D, 0xC077, 0, {{3, 1, 2}}}, true, false, false},
+        ClassCase{"CdcAdapter", {0x2341, 0x0043, 2, {{2, 2, 1}, {10, 0, 0}}}, false, true, false},
+        ClassCase{"StmVirtualComPort", {0x0483, 0x5740, 0, {{2, 2, 1}, {10, 0, 0}}}, false, true, true},
+        ClassCase{"Ch340", {0x1A86, 0x7523, 0xFF, {{0xFF, 1, 2}}}, false, true, false},
+        ClassCase{"HidAndSerialComposite", {0x0483, 0x1234, 0xEF, {{3, 0, 0}, {2, 2, 1}}}, true, true, true},
+        ClassCase{"Stick", {0x0781, 0x5567, 0, {{8, 6, 0x50}}}, false, false, false},
+        ClassCase{"Hub", {0x1D6B, 0x0002, 9, {{9, 0, 0}}}, false, false, false},
+        ClassCase{"NoInterfacesKnown", {0x1234, 0x5678, 0, {}}, false, false, false}),
     [](const testing::TestParamInfo<ClassCase>& param) { return std::string(param.param.name); });
-
-TEST(UsbDescription, InstanceCannotBreakTheInterfaceName) {
-  const UsbDevice device{0x0483, 0x572A, 0, {{3, 0, 0}}, "A#B[C*D?E\\F G"};
-  const InterfaceIds ids = SplitInterfaceName(InterfaceName(device));
-  EXPECT_EQ(ids.DeviceId, "VID_0483&PID_572A");
-  EXPECT_EQ(ids.InstanceId, "A_B_C_D_E_F_G");
-}
 
 TEST(UsbDescription, ReadsUdevInterfacesAndProduct) {
   EXPECT_EQ(ParseInterfaceList(":030102:0a0000:zz0000::0301:"),
@@ -90,10 +67,9 @@ TEST(UsbDescription, ReadsInterfacesFromRawDescriptors) {
   EXPECT_TRUE(InterfacesFromDescriptors(std::string("\x00\x04", 2)).empty());
 }
 
-TEST(UsbDescription, TheVirtualBoxIsAHidDeviceNamedPerAppearance) {
+TEST(UsbDescription, TheVirtualBoxIsAHidDevice) {
   const UsbDevice device = VirtualBoxDevice({true, 7, 0x572A, "F HID-2 Bootloader"});
   EXPECT_TRUE(ClassifyDevice(DeviceDescription(device)).hid);
-  EXPECT_NE(InterfaceName(device), InterfaceName(VirtualBoxDevice({true, 8, 0x572A, {}})));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "box_update/logic/usb_monitor.h"
-#include "box_update/portable/memory_registry.h"
+#include "tests/fakes/memory_registry.h"
 
 namespace {
 
@@ -137,6 +137,17 @@ TEST(UsbMonitorRecords, LookupRunsWithoutHandler) {
   m.usb.DoDeviceChange(box_update::kDeviceArrival, box_update::DeviceInterfaceRecord(Name("V", "S")));
   EXPECT_EQ(m.registry.open_requests, std::vector<std::string>{kUsb + "V\\S"});
   EXPECT_TRUE(m.events.empty());
+}
+
+// A source that describes the device itself (Linux) gets its texts through
+// unchanged, and the registry, which there would know nothing, is not asked.
+TEST(UsbMonitorRecords, DescribedDeviceSkipsTheRegistry) {
+  Monitor m;
+  m.Storage("Disk", "S", "stale");
+  m.usb.UsbDeviceChanged(true, {"hid text", "", ""});
+  m.usb.UsbDeviceChanged(false, {"hid text", "", ""});
+  EXPECT_EQ(m.events, (std::vector<std::string>{"+hid text||", "-hid text||"}));
+  EXPECT_TRUE(m.registry.open_requests.empty());
 }
 
 TEST(UsbMonitorWalk, StorageTextsFromFirstClassWithMatch) {

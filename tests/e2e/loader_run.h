@@ -15,8 +15,8 @@
 
 namespace e2e {
 
-inline const std::filesystem::path kFlashLoader = FLASH_LOADER_PROGRAM;
-inline const std::filesystem::path kBasicLoader = FLASH_LOADER_BASIC_PROGRAM;
+using testing_support::kBasicLoader;
+using testing_support::kFlashLoader;
 inline const std::filesystem::path kBoxProgram = VIRTUAL_BOX_PROGRAM;
 
 const std::string kAck = std::string("WeAct:") + '\x03';

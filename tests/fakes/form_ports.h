@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/memory_registry.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/fuzz_hid.h"
+#include "tests/fakes/memory_registry.h"
 
 namespace fuzz {
 

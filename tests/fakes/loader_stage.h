@@ -24,6 +24,10 @@ namespace testing_support {
 // its pass limit in seconds); one that does not is killed and fails its test.
 inline constexpr std::chrono::seconds kLoaderRunLimit{90};
 
+// The loader programs of this build (the paths come from the build).
+inline const std::filesystem::path kFlashLoader = FLASH_LOADER_PROGRAM;
+inline const std::filesystem::path kBasicLoader = FLASH_LOADER_BASIC_PROGRAM;
+
 class LoaderStage : public ::testing::Test {
  protected:
   // `work`: the working folder's place inside the start folder.

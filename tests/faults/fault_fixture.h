@@ -15,8 +15,8 @@ using testing_support::ChildProcess;
 using testing_support::RunAs;
 using testing_support::UnprivilegedUser;
 
-inline const std::filesystem::path kFlashLoader = FLASH_LOADER_PROGRAM;
-inline const std::filesystem::path kBasicLoader = FLASH_LOADER_BASIC_PROGRAM;
+using testing_support::kBasicLoader;
+using testing_support::kFlashLoader;
 inline const std::filesystem::path kBoxProgram = VIRTUAL_BOX_PROGRAM;
 inline constexpr auto kRunLimit = testing_support::kLoaderRunLimit;
 

@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/memory_registry.h"
 #include "box_update/ports/form_layout.h"
 #include "files/std_file_system.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/form_fakes.h"
+#include "tests/fakes/memory_registry.h"
 #include "tests/faults/fault_fixture.h"
 
 namespace faults {

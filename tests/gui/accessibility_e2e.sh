@@ -10,17 +10,13 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-. "$root/demo/window_driver.sh"
+. "$here/gui_stage.sh"
 # The system's Python, which has the GObject bindings (another python3 may
 # come first on PATH).
 python=/usr/bin/python3
-drv_require dbus-run-session xdotool timeout "$python"
+gui_stage_start dbus-run-session xdotool timeout "$python"
 "$python" -c "import gi; gi.require_version('Atspi', '2.0')" 2>/dev/null ||
   { echo "FAIL: AT-SPI's Python bindings are missing (scripts/install_deps.sh)"; exit 1; }
-trap "drv_stop_xvfb" EXIT INT TERM
-rm -rf "$out"
-mkdir -p "$out"
-drv_start_xvfb || exit 1
 "$root/demo/lay_out.sh" "$bin" "$out/folder" virtual || { echo "FAIL: lay-out"; exit 1; }
 # dbus-run-session ends the session's bus, the AT-SPI bus and the registry
 # with the check.

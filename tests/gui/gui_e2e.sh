@@ -13,21 +13,9 @@ only=" $* "
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-. "$root/demo/window_driver.sh"
-drv_require xdotool xclip import timeout
-DRV_BIN=$bin
-trap "drv_stop_all; drv_stop_xvfb" EXIT INT TERM
-rm -rf "$out"
-mkdir -p "$out"
-drv_start_xvfb || exit 1
+. "$here/gui_stage.sh"
+gui_stage_start xdotool xclip import timeout
 
-failures=0
-selected=yes
-DRV_TEXT=
-folder=
-case=
-fail() { [ "$selected" = no ] && return; echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
-expect_text() { printf '%s\n' "$DRV_TEXT" | grep -qF -- "$1" || fail "text lacks \"$1\""; }
 expect_file() { [ -e "$folder/_tmp_/$1" ] || fail "$1 is missing"; }
 expect_gone() { [ ! -e "$folder/_tmp_/$1" ] || fail "$1 was not deleted"; }
 
@@ -140,9 +128,4 @@ if [ "$selected" = yes ]; then
   drv_stop_all
 fi
 
-echo "screenshots: $out/screens"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all GUI checks passed"
+gui_stage_end GUI

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include "box_update/logic/usb_monitor.h"
+#include "box_update/portable/no_registry.h"
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/progress_layout.h"
 #include "box_update/qt/device_sources.h"
@@ -277,13 +279,13 @@ TEST(VirtualBoxSource, AnnouncesNewLinesOnePollLater) {
   testing_support::TempFolder folder(false);
   const auto events = folder.path() / contracts::kPresenceFile;
   testing_support::WriteFile(events, "arrive 1 572A F HID Bootloader\n");
-  box_update::MemoryRegistry registry;
+  box_update::NoRegistry registry;
   box_update::TUsbClass monitor(registry);
   std::vector<std::string> heard;
   monitor.OnUsbChange = [&](bool arrival, std::string desc, std::string, std::string) {
     heard.push_back((arrival ? "+ " : "- ") + desc);
   };
-  box_update::qt::VirtualBoxSource source(registry, folder.path());
+  box_update::qt::VirtualBoxSource source(folder.path());
   source.Attach(monitor);
   const auto poll = [&] {
     source.Poll();

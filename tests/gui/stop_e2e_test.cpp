@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/memory_registry.h"
+#include "box_update/portable/no_registry.h"
 #include "box_update/portable/system_local_time_format.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/ports/progress_layout.h"
@@ -102,9 +102,9 @@ struct Program {
   std::unique_ptr<hid::BoundHidLibrary> hid;
   box_update::StdFileSystem files;
   box_update::SystemLocalTimeFormat time_format;
-  box_update::MemoryRegistry registry;
+  box_update::NoRegistry registry;
   box_update::qt::QtProcessRunner runner;
-  box_update::qt::LinuxDeviceSources sources{registry};
+  box_update::qt::LinuxDeviceSources sources;
   box_update::qt::UpdateWindow window;
   box_update::SystemSteadyClock clock;
   std::unique_ptr<box_update::TForm1> form;

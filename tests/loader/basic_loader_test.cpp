@@ -33,14 +33,7 @@ class BasicLoaderTest : public ::testing::Test, public LoaderFixture {
 class BasicLoaderSearch : public BasicLoaderTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(BasicLoaderSearch, TriesTheOtherOrderAndKnowsOneProductLess) {
-  const auto& c = GetParam();
-  if (!c.product_a.empty()) hid.AddDevice(hid::kProductIdA, c.product_a);
-  if (!c.product_b.empty()) hid.AddDevice(hid::kProductIdB, c.product_b);
-  auto& session = Session();
-  BasicLoader(session).FindBootloader();
-  EXPECT_EQ(session.state, c.state);
-  EXPECT_EQ(hid.scanned_pids, c.scans);
-  EXPECT_EQ(ReadLines(kSendLog), Lines{c.line});
+  testing_support::CheckSearch<BasicLoader>(*this, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BasicLoaderSearch,
@@ -132,42 +125,50 @@ TEST_F(BasicLoaderTest, AnAcknowledgedImageGoesOutOneBlockPerAcknowledge) {
   EXPECT_EQ(sleeper.sleeps, (std::vector<int>{25, 25, 50, 40, 5}));
 }
 
-TEST_F(BasicLoaderTest, WithoutAcknowledgesTheImageStopsAfterItsFirstBlock) {
+// Whole runs: without acknowledges only the image argument's block goes out;
+// an image longer than the step limit's passes cannot complete in one run; a
+// one-block image completes with its own block and logs completion once.
+struct ImageRunCase {
+  const char* what;
+  std::size_t image_bytes;
+  bool acknowledges;
+  LoaderState state;
+  std::int32_t position;
+  std::size_t load_lines;
+  bool marker;
+};
+void PrintTo(const ImageRunCase& c, std::ostream* os) { *os << c.what; }
+
+class BasicLoaderImageRun : public BasicLoaderTest, public ::testing::WithParamInterface<ImageRunCase> {};
+
+TEST_P(BasicLoaderImageRun, EndsWhereTheAcknowledgesLeaveIt) {
+  const auto& c = GetParam();
   hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
-  WriteFile("fw.bin", Image(3000));
+  WriteFile("fw.bin", Image(c.image_bytes));
+  if (c.acknowledges) AcknowledgeEveryBlock();
   auto& session = Session({"fw.bin"});
   BasicLoader(session).Run();
-  EXPECT_EQ(hid.written.size(), 16u);
-  EXPECT_EQ(session.step, 1001);
-  EXPECT_EQ(ReadLines(kLoadLog).size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(kParentMarker));
+  EXPECT_EQ(session.state, c.state);
+  if (c.state != LoaderState::Done) {
+    EXPECT_EQ(session.step, 1001);
+  }
+  EXPECT_EQ(session.image.position(), c.position);
+  EXPECT_EQ(hid.written.size() * hid::kReportSize, static_cast<std::size_t>(c.position));
+  EXPECT_EQ(ReadLines(kLoadLog).size(), c.load_lines);
+  EXPECT_EQ(std::filesystem::exists(kParentMarker), c.marker);
+  if (c.marker) {
+    EXPECT_EQ(ReadLines(kParentMarker).size(), 3u);
+  }
 }
 
-TEST_F(BasicLoaderTest, AnImageOfMoreThan1000BlocksCannotCompleteInOneRun) {
-  hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
-  WriteFile("fw.bin", Image(1100 * 1024));
-  AcknowledgeEveryBlock();
-  auto& session = Session({"fw.bin"});
-  BasicLoader(session).Run();
-  EXPECT_EQ(session.state, LoaderState::Transferring);
-  EXPECT_EQ(session.step, 1001);
-  // The image argument's block, the one after 40 ms, then one per reply pass.
-  EXPECT_EQ(session.image.position(), (2 + 1000) * 1024);
-  EXPECT_EQ(ReadLines(kLoadLog).size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(kParentMarker));
-}
-
-TEST_F(BasicLoaderTest, ASmallImageCompletesWithItsOwnBlockAndLogsCompletionOnce) {
-  hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
-  WriteFile("fw.bin", Image(1000));
-  AcknowledgeEveryBlock();
-  auto& session = Session({"fw.bin"});
-  BasicLoader(session).Run();
-  EXPECT_EQ(session.state, LoaderState::Done);
-  EXPECT_EQ(hid.written.size(), 16u);
-  EXPECT_EQ(ReadLines(kLoadLog).size(), 2u);
-  EXPECT_EQ(ReadLines(kParentMarker).size(), 3u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BasicLoaderImageRun,
+    ::testing::Values(ImageRunCase{"NoAcknowledge", 3000, false, LoaderState::Transferring, 1024, 1, false},
+                      // The image argument's block, the one after 40 ms, then one per reply pass.
+                      ImageRunCase{"MoreThan1000Blocks", 1100 * 1024, true, LoaderState::Transferring,
+                                   (2 + 1000) * 1024, 1, false},
+                      ImageRunCase{"OneBlock", 1000, true, LoaderState::Done, 1024, 2, true}),
+    [](const ::testing::TestParamInfo<ImageRunCase>& param) { return std::string(param.param.what); });
 
 }  // namespace
 }  // namespace loader

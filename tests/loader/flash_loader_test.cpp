@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "loader_common/append_log.h"
+#include "loader_common/pass_steps.h"
 #include "loader_fixture.h"
 #include "platform/program_arguments.h"
 
@@ -25,16 +26,7 @@ class FlashLoaderTest : public ::testing::Test, public LoaderFixture {};
 class FlashLoaderSearch : public FlashLoaderTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(FlashLoaderSearch, ScansRecognisesAndLogs) {
-  const auto& c = GetParam();
-  if (!c.product_a.empty()) hid.AddDevice(hid::kProductIdA, c.product_a);
-  if (!c.product_b.empty()) hid.AddDevice(hid::kProductIdB, c.product_b);
-  auto& session = Session();
-  FlashLoader(session).FindBootloader();
-  EXPECT_EQ(session.state, c.state);
-  EXPECT_EQ(session.connected, c.state == LoaderState::Connected);
-  EXPECT_EQ(hid.scanned_pids, c.scans);
-  EXPECT_EQ(sleeper.sleeps, (std::vector<int>{25, 25}));
-  EXPECT_EQ(ReadLines(kSendLog), c.line.empty() ? Lines{} : Lines{c.line});
+  testing_support::CheckSearch<FlashLoader>(*this, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlashLoaderSearch,
@@ -319,7 +311,8 @@ TEST_F(FlashLoaderTest, AcknowledgesAfterCompletionSendNothingAndLogCompletionOn
   WriteFile("fw.bin", Image(2048));
   auto& session = ConnectedSession({"fw.bin"});
   for (int i = 0; i < 5; ++i) hid.QueueReply(kAck);
-  FlashLoader(session).ProcessCommandLine();
+  FlashLoader loader(session);
+  RunCommandLine(session, loader);
   EXPECT_EQ(hid.written.size(), 32u);
   EXPECT_EQ(session.state, LoaderState::Done);
   EXPECT_EQ(ReadLines(kLoadLog), (Lines{"read file \"fw.bin\" L=3073 C_Load=0", "STOP_LOAD  << 2048 ",
@@ -330,7 +323,8 @@ TEST_F(FlashLoaderTest, AcknowledgesAfterCompletionSendNothingAndLogCompletionOn
 TEST_F(FlashLoaderTest, EveryArgumentIsLoggedWithTheCountBeforeItIsHandled) {
   WriteFile("fw.bin", Image(100));
   auto& session = ConnectedSession({"a", "fw.bin.old"});
-  FlashLoader(session).ProcessCommandLine();
+  FlashLoader loader(session);
+  RunCommandLine(session, loader);
   EXPECT_EQ(ReadLines(kParamLog), (Lines{"1 a ParamCount=2", "2 fw.bin.old ParamCount=2"}));
   EXPECT_EQ(session.state, LoaderState::Transferring);  // no such file: nothing loaded
 }

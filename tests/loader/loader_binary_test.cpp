@@ -49,7 +49,7 @@ std::string Image(std::size_t size) {
 }
 
 TEST_F(LoaderBinary, FlashLoaderSendsAnImageEndToEnd) {
-  Install(FLASH_LOADER_BIN, RECORDING_LIB);
+  Install(FLASH_LOADER_PROGRAM, RECORDING_LIB);
   WriteFile(work() / "fw.bin", Image(1500));
   const Result result = Run({"", "E,1,2,3", "fw.bin"});
   EXPECT_EQ(result.exit_code, 0);
@@ -68,7 +68,7 @@ TEST_F(LoaderBinary, FlashLoaderSendsAnImageEndToEnd) {
 }
 
 TEST_F(LoaderBinary, BasicLoaderWritesItsMarkerIntoTheParentFolder) {
-  Install(FLASH_LOADER_BASIC_BIN, RECORDING_LIB);
+  Install(FLASH_LOADER_BASIC_PROGRAM, RECORDING_LIB);
   WriteFile(work() / "fw.bin", Image(3000));
   const Result result = Run({"fw.bin"});
   EXPECT_EQ(result.exit_code, 0);
@@ -93,10 +93,10 @@ TEST_P(LoaderBinaryStart, AMissingLibraryOrFunctionStopsTheStartAndIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLoaders, LoaderBinaryStart,
-                         ::testing::Values(FLASH_LOADER_BIN, FLASH_LOADER_BASIC_BIN));
+                         ::testing::Values(FLASH_LOADER_PROGRAM, FLASH_LOADER_BASIC_PROGRAM));
 
 TEST_F(LoaderBinary, TheLibraryIsNeverTakenFromTheWorkingFolder) {
-  Install(FLASH_LOADER_BIN, nullptr);
+  Install(FLASH_LOADER_PROGRAM, nullptr);
   fs::copy_file(RECORDING_LIB, work() / "libHIDcontrol.so");
   const Result result = Run({"fw.bin"});
   EXPECT_NE(result.exit_code, 0);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "loader_common/append_log.h"
 #include "loader_common/loader_state.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
@@ -65,5 +68,21 @@ struct SearchCase {
   std::string line;
 };
 inline void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.product_a + "|" + c.product_b; }
+
+// One search of `Loader` over the row's devices: both loaders keep the same
+// state, pauses and log line, and differ only in their rows.
+template <typename Loader>
+void CheckSearch(LoaderFixture& fixture, const SearchCase& c) {
+  if (!c.product_a.empty()) fixture.hid.AddDevice(hid::kProductIdA, c.product_a);
+  if (!c.product_b.empty()) fixture.hid.AddDevice(hid::kProductIdB, c.product_b);
+  auto& session = fixture.Session();
+  Loader(session).FindBootloader();
+  EXPECT_EQ(session.state, c.state);
+  EXPECT_EQ(session.connected, c.state == loader::LoaderState::Connected);
+  EXPECT_EQ(fixture.hid.scanned_pids, c.scans);
+  EXPECT_EQ(fixture.sleeper.sleeps, (std::vector<int>{25, 25}));
+  const std::vector<std::string> lines = ReadLines(loader::kSendLog);
+  EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+}
 
 }  // namespace testing_support

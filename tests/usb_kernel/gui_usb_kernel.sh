@@ -12,27 +12,14 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-. "$root/demo/window_driver.sh"
+. "$root/tests/gui/gui_stage.sh"
 if ! command -v umockdev-wrapper >/dev/null 2>&1; then
   echo "SKIPPED: umockdev-wrapper is not installed (Debian package umockdev)"
   exit 77
 fi
-drv_require xdotool xclip import timeout
 [ -x "$bin/usb_kernel_box" ] && [ -f "$bin/usb/libHIDcontrol.so" ] ||
   { echo "FAIL: usb_kernel_box or usb/libHIDcontrol.so is not built in $bin"; exit 1; }
-
-DRV_BIN=$bin
-trap "drv_stop_all; drv_stop_xvfb" EXIT INT TERM
-rm -rf "$out"
-mkdir -p "$out"
-drv_start_xvfb || exit 1
-
-failures=0
-DRV_TEXT=
-case=
-folder=
-fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
-expect_text() { printf '%s\n' "$DRV_TEXT" | grep -qF -- "$1" || fail "text lacks \"$1\""; }
+gui_stage_start xdotool xclip import timeout
 
 # One update: the window starts under the box, DONE is pressed, the box is
 # plugged in, the verdict appears; then the window is closed and the box
@@ -90,9 +77,4 @@ if run_update unplugged-mid-image --vanish-after 2; then
   done
 fi
 
-echo "screenshots: $out/screens"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all real-USB GUI checks passed"
+gui_stage_end "real-USB GUI"

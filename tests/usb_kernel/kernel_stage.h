@@ -15,8 +15,8 @@
 
 namespace usb_kernel {
 
-inline const std::filesystem::path kFlashLoader = FLASH_LOADER_PROGRAM;
-inline const std::filesystem::path kBasicLoader = FLASH_LOADER_BASIC_PROGRAM;
+using testing_support::kBasicLoader;
+using testing_support::kFlashLoader;
 inline const std::filesystem::path kUsbLibrary = USB_HID_LIBRARY;
 inline const std::filesystem::path kKernelBox = USB_KERNEL_BOX_PROGRAM;
 inline constexpr auto kRunLimit = testing_support::kLoaderRunLimit;

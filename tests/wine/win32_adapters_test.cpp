@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "box_update/logic/usb_monitor.h"
-#include "box_update/portable/memory_registry.h"
 #include "box_update/win32/device_source_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
 #include "hidaccess/hid_library.h"
 #include "platform/program_folder.h"
+#include "tests/fakes/memory_registry.h"
 #include "tests/fakes/temp_folder.h"
 
 namespace box_update {

@@ -1,8 +1,6 @@
 // A registry held in memory: keys in insertion order, values as strings or as
-// values of another type. Tests fill it to drive the USB monitor; on systems
-// without a registry an adapter can fill it from what the system reports about
-// a device (its description under the USB enumeration key) before feeding the
-// monitor a notification.
+// values of another type, keys that refuse to open. Tests fill it to drive the
+// USB monitor's lookup, and it counts the keys left open.
 #pragma once
 
 #include <map>

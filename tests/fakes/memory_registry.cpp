@@ -1,4 +1,4 @@
-#include "box_update/portable/memory_registry.h"
+#include "tests/fakes/memory_registry.h"
 
 #include <algorithm>
 
