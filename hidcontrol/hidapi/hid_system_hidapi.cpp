@@ -13,7 +13,7 @@
 
 #include "hidaccess/record_layout.h"
 #include "hidcontrol/common/report_framing.h"
-#include "hidcontrol/hidapi/hidapi_system.h"
+#include "hidcontrol/hidapi/hid_system_hidapi.h"
 
 namespace hidcontrol {
 namespace {
