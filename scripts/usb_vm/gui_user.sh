@@ -2,9 +2,9 @@
 # One update in box_update's window as the user does it, on an Xvfb display
 # of its own: the instructions, DONE, the box plugged in (FOLDER/plug-in is
 # made; the box waits for it), the verdict. Screenshots in SHOTS; the text
-# area's last text in FOLDER/window.txt; "stall notice seen" in
-# FOLDER/stall.txt when the red notice under the progress label showed.
-#   gui_user.sh FOLDER SHOTS
+# area's last text in FOLDER/window.txt; "stall notice seen at TIME" in
+# FOLDER/stall.txt when the red notice under the progress label first showed.
+#   [GUI_UNTIL_NOTICE=1] gui_user.sh FOLDER SHOTS
 set -u
 folder=$1
 DRV_SHOTS=$2
@@ -44,7 +44,9 @@ while [ "$(date +%s)" -le "$end" ]; do
     import -window "$DRV_WINDOW" "$folder/.probe.png" 2>/dev/null
     red=$(convert "$folder/.probe.png" -crop 600x20+16+419 +repage -fuzz 15% -fill black \
             +opaque '#a00000' -fill white -opaque '#a00000' -format '%[fx:mean]' info: 2>/dev/null)
-    case $red in ''|0) ;; *) echo "stall notice seen" >"$folder/stall.txt"; cp "$folder/.probe.png" "$DRV_SHOTS/3-stall.png" ;; esac
+    case $red in ''|0) ;; *) echo "stall notice seen at $(date +%s.%N)" >"$folder/stall.txt"; cp "$folder/.probe.png" "$DRV_SHOTS/3-stall.png" ;; esac
+    # GUI_UNTIL_NOTICE=1: the notice is all that is asked; the run ends here.
+    [ -e "$folder/stall.txt" ] && [ -n "${GUI_UNTIL_NOTICE:-}" ] && exit 0
     continue
   fi
   sleep 0.5
