@@ -83,10 +83,12 @@ std::optional<HidrawNode> NodeOf(SysfsPort& sysfs, const std::string& name) {
   const auto pid = sysfs.Read(usb_device + "/idProduct");
   if (!vid || !pid || Hex16(*vid) != ids->vid || Hex16(*pid) != ids->pid) return std::nullopt;
 
+  // A kernel always gives the node's number; an emulated sysfs may not, and
+  // then a character device at the path has to do.
   const std::optional<std::string> number = sysfs.Read(*raw + "/dev");
   HidrawNode node{"/dev/" + name, *ids, product ? std::string(Trimmed(*product)) : std::string()};
   const std::optional<std::string> present = sysfs.CharDevice(node.path);
-  if (!number || !present || Trimmed(*number) != *present) return std::nullopt;
+  if (!present || (number && Trimmed(*number) != *present)) return std::nullopt;
   return node;
 }
 

@@ -254,7 +254,7 @@ if want scan-loop; then
      "$dir/scans.txt") &
   probe=$!
   for cycle in $(seq 20); do
-    "$bin/usb_gadget_box" --run-ms $((700 + cycle * 37)) >>"$dir/gadget.log" 2>&1 ||
+    "$bin/usb_gadget_box" --run-ms $((2000 + cycle * 97)) >>"$dir/gadget.log" 2>&1 ||
       fail "the box did not come onto the bus (cycle $cycle)"
     sleep "0.$((cycle % 4))"
   done
@@ -268,7 +268,8 @@ if want scan-loop; then
     *) fail "offers with another device's strings: $(grep "^wrong offer" "$dir/scans.txt" | head -n 3 | tr '\n' ';')" ;;
   esac
   arrivals=$(echo "$summary" | sed -n 's/.* arrivals \([0-9]*\) .*/\1/p')
-  [ "${arrivals:-0}" -ge 1 ] || fail "the box was never offered: $summary"
+  # Each cycle must be seen: a scan that missed a whole box would hide faults.
+  [ "${arrivals:-0}" -ge 20 ] || fail "the box was offered in ${arrivals:-0} of 20 cycles"
   note "$summary"
   end_case
 fi

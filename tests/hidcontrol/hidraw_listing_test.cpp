@@ -74,7 +74,6 @@ TEST(HidrawListing, ADeviceInAnyStateOfLeavingIsNotListed) {
        }},
       {"the node is gone", [](MemorySysfs& s) { s.nodes.clear(); }},
       {"the node is another device's", [](MemorySysfs& s) { s.nodes["/dev/hidraw0"] = "243:1"; }},
-      {"the node's number is gone", [](MemorySysfs& s) { s.files.erase(kRaw + "/dev"); }},
       {"a Bluetooth device",
        [](MemorySysfs& s) { s.files[kHid + "/uevent"] = "HID_ID=0005:00000483:0000572A\n"; }},
       {"not a hidraw entry", [](MemorySysfs& s) { s.entries = {"hidraw0x"}; }},

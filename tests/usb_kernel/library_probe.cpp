@@ -79,6 +79,9 @@ int ScanUntil(hid::HidPort& hid, const std::string& stop_file, std::ofstream& ou
     }
     if (count > 0 && !present) ++arrivals;
     present = count > 0;
+    // A loader's search pauses too; without any pause the scan alone would
+    // starve udev of the time it needs to give the user each new node.
+    std::this_thread::sleep_for(2ms);
   }
   out << "scans " << scans << " offers " << offers << " arrivals " << arrivals << " wrong " << wrong
       << " node-gone-after-scan " << gone << '\n';
