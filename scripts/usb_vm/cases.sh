@@ -256,7 +256,7 @@ if want scan-loop; then
   for cycle in $(seq 20); do
     "$bin/usb_gadget_box" --run-ms $((2000 + cycle * 97)) >>"$dir/gadget.log" 2>&1 ||
       fail "the box did not come onto the bus (cycle $cycle)"
-    sleep "0.$((cycle % 4))"
+    sleep "0.$((cycle % 4 + 1))"  # off the bus long enough for a scan to see it gone
   done
   touch "$stop"
   wait "$probe"
