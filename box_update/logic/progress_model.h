@@ -16,9 +16,9 @@
 #include <string>
 
 #include "box_update/ports/clock.h"
-#include "box_update/ports/file_system.h"
 #include "box_update/ports/progress_display.h"
 #include "contracts/progress_format.h"
+#include "files/file_system.h"
 
 namespace box_update {
 
@@ -71,7 +71,5 @@ class ProgressModel {
 
 // The label's pieces for a known stage: image, percent, time left when known.
 std::vector<std::string> ProgressLabel(const ProgressDisplay& display);
-// "12 s left", "3 min 5 s left".
-std::string TimeLeftText(std::chrono::seconds left);
 
 }  // namespace box_update

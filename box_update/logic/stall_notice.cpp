@@ -41,7 +41,7 @@ void TForm1::WatchScanProblem() {
 
 void TForm1::ShowStallNotice(StallWatch::Notice notice) {
   const std::string text =
-      running_ && !scan_problem_.empty() ? kBoxUnusable + scan_problem_ : stall_.Text(notice);
+      running_ && !scan_problem_.empty() ? texts::BoxUnusable(scan_problem_) : stall_.Text(notice);
   if (text == notice_shown_) return;
   notice_shown_ = text;
   ports_.view.ShowStallNotice(text);

@@ -27,16 +27,17 @@
 #include "box_update/logic/progress_model.h"
 #include "box_update/logic/stall_watch.h"
 #include "box_update/logic/usb_monitor.h"
+#include "box_update/logic/window_texts.h"
 #include "box_update/ports/clock.h"
-#include "box_update/ports/file_system.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
 #include "box_update/ports/registry_port.h"
 #include "box_update/ports/update_view.h"
-#include "box_update/util/text_lines.h"
 #include "contracts/file_names.h"
+#include "files/file_system.h"
 #include "hidaccess/hid_port.h"
+#include "util/text_lines.h"
 
 namespace box_update {
 
@@ -46,26 +47,14 @@ using contracts::kScript2_2;
 using contracts::kScript3;
 using contracts::kTmpFolder;
 
-// Shown when the script has ended. The box restarts by itself after a good
-// transfer; after a failed one its bootloader stays on the bus and no removal
-// brings the verdict: either way the user may unplug it now.
-inline constexpr const char* kUpdateStepEnded = "Update step ended: you may unplug the box.";
-
-// Put before the words of the loader's HID library when it saw the box but
-// could not open it (no udev rule on Linux): in the notice while the search
-// goes on, and in the error box when the script has ended.
-inline constexpr const char* kBoxUnusable = "The box was found but could not be used: ";
+using texts::kStopQuestion;
+using texts::kUpdateStepEnded;
 
 // The web page named in the closing message (a build setting).
 const char* ClosingWebAddress();
 // How long a running update may show no new bytes before the window says it
 // has stalled (a build setting).
 std::chrono::seconds StallLimit();
-
-// Asked before a running update is stopped, from the Stop button or when the
-// window is closed.
-inline constexpr const char* kStopQuestion =
-    "Stop the update now? The box keeps no usable firmware until an update runs to its end.";
 
 // The classes of a device, from its description; several or none may hold.
 struct DeviceClasses {

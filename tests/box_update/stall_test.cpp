@@ -9,6 +9,7 @@
 
 #include "box_update/logic/stall_watch.h"
 #include "box_update/logic/unit1.h"
+#include "box_update/logic/window_texts.h"
 #include "contracts/log_lines.h"
 #include "tests/box_update/scene.h"
 
@@ -223,7 +224,7 @@ TEST(StallDuringAnUpdate, ABoxThatCannotBeOpenedIsSaidInPlaceOfTheStall) {
   Scene scene;
   ArmMainScript(scene);
   const std::string problem = "no permission to open /dev/hidraw0 (USB 0483:572a): install the udev rule";
-  const std::string said = box_update::kBoxUnusable + problem;
+  const std::string said = box_update::texts::BoxUnusable(problem);
   const auto log = [&scene](const std::string& lines) {
     return [&scene, lines] {
       scene.Put(contracts::kSendLog, lines);
