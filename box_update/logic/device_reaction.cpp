@@ -117,6 +117,8 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   const ProcessRequest request{file_name, ports_.files.CurrentDirectory(), wait, minimise};
   // The send log is appended to across runs: only this run's lines count.
   const std::size_t send_log_before = ports_.files.ReadBytes(contracts::kSendLog).value_or("").size();
+  send_log_before_ = send_log_before;
+  scan_problem_.clear();
   BeginProgress();
   stall_.Start(ports_.clock.Now());
   stopping_ = false;
@@ -127,6 +129,7 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
     // A script that does not start leaves its logs missing: the verdict tells.
     started = ports_.runner.Run(request);
   }
+  scan_problem_.clear();
   ShowStallNotice(StallWatch::Notice::None);
   if (started && wait) {
     EndProgress();
@@ -138,15 +141,19 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
 void TForm1::ReportScanProblem(std::size_t send_log_before) {
   // A box the loader saw but could not open (no udev rule on Linux) would
   // otherwise look like no box at all: the loader's words name the fix.
+  if (const std::optional<std::string> problem = ScanProblemSince(send_log_before)) {
+    ports_.view.ShowError(texts::BoxUnusable(*problem));
+  }
+}
+
+std::optional<std::string> TForm1::ScanProblemSince(std::size_t send_log_before) const {
   const std::optional<std::string> log = ports_.files.ReadBytes(contracts::kSendLog);
-  if (!log || log->size() < send_log_before) return;
+  if (!log || log->size() < send_log_before) return std::nullopt;
   const std::string prefix = contracts::kScanProblem;
   for (const std::string& line : SplitLines(log->substr(send_log_before))) {
-    if (line.rfind(prefix, 0) == 0) {
-      ports_.view.ShowError(texts::BoxUnusable(line.substr(prefix.size())));
-      return;
-    }
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }
+  return std::nullopt;
 }
 
 }  // namespace box_update

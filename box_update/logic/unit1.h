@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ class TForm1 final : public FormEvents {
   // Shows what kept the loaders' HID library from offering the box, if the
   // loader logged it during the script (after `send_log_before` bytes).
   void ReportScanProblem(std::size_t send_log_before);
+  // The first such line this run has logged so far, without its prefix.
+  std::optional<std::string> ScanProblemSince(std::size_t send_log_before) const;
   std::string LogVerdict(const std::string& log_name);
   bool TmpDone(const std::string& file_name);
 
@@ -152,6 +155,9 @@ class TForm1 final : public FormEvents {
   // A device left or arrived: for a HID device during a run, at once.
   void WatchDeviceChange(bool Arrival, const std::string& UsbDesc);
   void ShowStallNotice(StallWatch::Notice notice);
+  // While no image has started, whether the loader has said why it cannot
+  // use the box: that then stands in place of the stall notice.
+  void WatchScanProblem();
   void StopScript();
   // Runs a handler's steps; an error ends them and is shown.
   void Guarded(const std::function<void()>& steps);
@@ -165,9 +171,11 @@ class TForm1 final : public FormEvents {
   bool activated_ = false;
   bool running_ = false;
   StallWatch stall_;
-  StallWatch::Notice notice_ = StallWatch::Notice::None;
-  bool stopping_ = false;         // Stop was confirmed for the running script
-  bool close_after_run_ = false;  // the user closed the window during the run
+  std::string notice_shown_;
+  std::size_t send_log_before_ = 0;  // the send log's size when the script started
+  std::string scan_problem_;         // said by this run's loader while no image moved
+  bool stopping_ = false;            // Stop was confirmed for the running script
+  bool close_after_run_ = false;     // the user closed the window during the run
   bool draining_ = false;
   std::deque<DeviceChange> queued_;
 };

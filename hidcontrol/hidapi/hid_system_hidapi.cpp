@@ -1,6 +1,6 @@
-// hidapi's hidraw backend behind the HidSystem port: hid_enumerate lists the
-// devices with their ids and product strings, and an open hid_device moves
-// reports.
+// The HidSystem of hidraw on Linux: the nodes, their ids and product strings
+// come from sysfs (hidraw_listing.h says why not from hid_enumerate), and an
+// open hid_device of hidapi moves the reports.
 #include <hidapi/hidapi.h>
 #include <unistd.h>
 
@@ -13,7 +13,8 @@
 
 #include "hidaccess/record_layout.h"
 #include "hidcontrol/common/report_framing.h"
-#include "hidcontrol/hidapi/hidapi_system.h"
+#include "hidcontrol/hidapi/hid_system_hidapi.h"
+#include "hidcontrol/hidapi/hidraw_listing.h"
 
 namespace hidcontrol {
 namespace {
@@ -22,11 +23,6 @@ struct CloseDevice {
   void operator()(hid_device* device) const { hid_close(device); }
 };
 using DeviceHandle = std::unique_ptr<hid_device, CloseDevice>;
-
-struct FreeEnumeration {
-  void operator()(hid_device_info* list) const { hid_free_enumeration(list); }
-};
-using Enumeration = std::unique_ptr<hid_device_info, FreeEnumeration>;
 
 class HidapiChannel final : public DeviceChannel {
  public:
@@ -61,19 +57,18 @@ class HidapiChannel final : public DeviceChannel {
 
 class HidapiSystem final : public HidSystem {
  public:
-  // One enumeration answers the whole scan: the ids and product strings are
-  // kept from it for the questions that follow.
+  explicit HidapiSystem(SysfsPort& sysfs) : sysfs_(sysfs) {}
+
+  // One listing answers the whole scan: the ids and product strings are kept
+  // from it for the questions that follow.
   std::vector<std::string> InterfacePaths() override {
     listed_.clear();
     std::vector<std::string> paths;
     std::set<std::string> present;
-    const Enumeration list(hid_enumerate(0, 0));
-    for (const hid_device_info* info = list.get(); info != nullptr; info = info->next) {
-      if (info->path == nullptr) continue;
-      paths.emplace_back(info->path);
-      present.insert(paths.back());
-      listed_.try_emplace(
-          paths.back(), Listed{{info->vendor_id, info->product_id}, hid::NarrowTo8Bit(info->product_string)});
+    for (HidrawNode& node : ListHidrawNodes(sysfs_)) {
+      paths.push_back(node.path);
+      present.insert(node.path);
+      listed_.try_emplace(node.path, Listed{node.ids, NarrowUtf8(node.product)});
     }
     // A node that went (the box was unplugged) starts afresh when it comes back.
     std::erase_if(denied_since_, [&](const auto& node) { return !present.contains(node.first); });
@@ -93,11 +88,16 @@ class HidapiSystem final : public HidSystem {
 
   // Without the udev rule a hidraw node belongs to root alone. Every new node
   // is root's until udev has run its rules on it, so a node counts as closed
-  // to this user only once it has stayed so for a while.
+  // to this user only once it has stayed so for a while. A node that has
+  // gone since the listing is left out without a word: its device is leaving.
   std::optional<std::string> Denied(const std::string& path) override {
-    if (access(path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) {
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
       denied_since_.erase(path);
       return std::nullopt;
+    }
+    if (errno != EACCES && errno != EPERM) {
+      denied_since_.erase(path);
+      return std::string();
     }
     const auto now = std::chrono::steady_clock::now();
     const auto since = denied_since_.emplace(path, now).first->second;
@@ -123,12 +123,13 @@ class HidapiSystem final : public HidSystem {
     std::string product;
   };
   static constexpr auto kAccessGrace = std::chrono::seconds(3);
+  SysfsPort& sysfs_;
   std::map<std::string, Listed> listed_;
   std::map<std::string, std::chrono::steady_clock::time_point> denied_since_;  // by node
 };
 
 }  // namespace
 
-std::unique_ptr<HidSystem> MakeHidapiSystem() { return std::make_unique<HidapiSystem>(); }
+std::unique_ptr<HidSystem> MakeHidapiSystem() { return std::make_unique<HidapiSystem>(SystemSysfs()); }
 
 }  // namespace hidcontrol

@@ -202,20 +202,76 @@ if want leaves-mid-image; then
   done
 fi
 
-# The plug bounces while the loader searches: the box arrives, leaves 300 ms
-# after its bind, and is back a second later; the loader finds it (again) and
-# the image arrives whole.
+# A plug that bounces before the image starts (a user fumbling the cable and
+# the BOOT button): the box arrives half a second after the loader starts,
+# leaves, and is back a second later; once it stays, the image arrives whole.
+# It leaves 30 ms after its bind (udev has not yet given the user the node),
+# 300 ms after (while the loader searches), or as soon as the loader has
+# logged that it took the box ("start HID"). That last one only for
+# flash_loader: flash_loader_basic has by then sent its first block, sends
+# the next only on an acknowledge, and the box that comes back fresh sends
+# none, so the basic loader ends without the image (a loader matter, open).
 if want bounce; then
-  for loader in flash_loader flash_loader_basic; do
-    new_case "bounce-$loader"
+  while read -r loader moment; do
+    new_case "bounce-$moment-$loader"
     make_image "$dir/work/fw.bin" 5000; chown "$user_id" "$dir/work/fw.bin"
-    on_gadget --expect "$dir/work/fw.bin" --arrive-after-ms 500 --bounce-after-ms 300 --restart-ms 1000 \
+    case $moment in
+      before-udev) when=(--bounce-after-ms 30) ;;
+      searching) when=(--bounce-after-ms 300) ;;
+      after-start)
+        when=(--bounce-when "$dir/bounce-now")
+        (until grep -qs "start HID" "$dir/work/HID_Send.log"; do sleep 0.02; done; touch "$dir/bounce-now") &
+        ;;
+    esac
+    on_gadget --expect "$dir/work/fw.bin" --arrive-after-ms 500 "${when[@]}" --restart-ms 1000 \
       -- $(user_cmd) "./$loader" fw.bin || fail "exit code $?"
+    [ "$moment" = after-start ] && { [ -e "$dir/bounce-now" ] || fail "the loader never logged start HID"; }
     result_has " bytes=5120 result=match "
     [ "$(count "$dir/work/HID_Load.log" "STOP_LOAD  << ")" = 1 ] || fail "no single completion"
+    [ "$(count "$dir/work/HID_Send.log" "start HID:  PID=x572A VID=x483 F HID Bootloader")" -ge 1 ] ||
+      fail "the box was not taken with its own product string"
+    grep -E "^start HID:" "$dir/work/HID_Send.log" | grep -vqF "F HID Bootloader" &&
+      fail "a device was taken without the box's product string: $(grep -E '^start HID:' "$dir/work/HID_Send.log" | tr '\n' ';')"
     note "$(tr '\n' ' ' <"$dir/box_result.txt")$(grep "STOP_LOAD" "$dir/work/HID_Load.log")"
     end_case
+  done <<'CASES'
+flash_loader before-udev
+flash_loader_basic before-udev
+flash_loader searching
+flash_loader_basic searching
+flash_loader after-start
+CASES
+fi
+
+# Scans without a pause, as the user, while the box comes onto the bus and
+# leaves it 20 times: the library must never end the program (hidapi's own
+# enumeration did, reading a leaving device's records), and never offer a
+# node that is gone or a device with another device's strings.
+if want scan-loop; then
+  new_case scan-loop
+  stop=$dir/stop-scanning
+  (cd "$dir/work" && $(user_cmd) "$bin/usb_library_probe" "$dir/work/libHIDcontrol.so" --scan-until "$stop" \
+     "$dir/scans.txt") &
+  probe=$!
+  for cycle in $(seq 20); do
+    "$bin/usb_gadget_box" --run-ms $((2000 + cycle * 97)) >>"$dir/gadget.log" 2>&1 ||
+      fail "the box did not come onto the bus (cycle $cycle)"
+    sleep "0.$((cycle % 4 + 1))"  # off the bus long enough for a scan to see it gone
   done
+  touch "$stop"
+  wait "$probe"
+  rc=$?
+  [ "$rc" = 0 ] || fail "the scanning program ended with $rc (139: SIGSEGV)"
+  summary=$(grep "^scans " "$dir/scans.txt")
+  case $summary in
+    *" wrong 0 "*) ;;
+    *) fail "offers with another device's strings: $(grep "^wrong offer" "$dir/scans.txt" | head -n 3 | tr '\n' ';')" ;;
+  esac
+  arrivals=$(echo "$summary" | sed -n 's/.* arrivals \([0-9]*\) .*/\1/p')
+  # Each cycle must be seen: a scan that missed a whole box would hide faults.
+  [ "${arrivals:-0}" -ge 20 ] || fail "the box was offered in ${arrivals:-0} of 20 cycles"
+  note "$summary"
+  end_case
 fi
 
 # After a complete image the box restarts: it leaves the bus and comes back
@@ -283,7 +339,8 @@ gui_update() {  # NAME [BOX_OPTIONS...]
   timeout 400 "$bin/usb_gadget_box" --arrive-when "$folder/plug-in" --device "572A:F HID Bootloader" \
     --expect "$folder/_tmp_/box_fw.v108.bin" --result "$folder/box_result.txt" "$@" >"$dir/$name-box.log" 2>&1 &
   box=$!
-  as_user sh "$here/gui_user.sh" "$folder" "$dir/screens/$name" >"$dir/$name-window.log" 2>&1 ||
+  as_user env ${GUI_UNTIL_NOTICE:+GUI_UNTIL_NOTICE=1} sh "$here/gui_user.sh" "$folder" "$dir/screens/$name" \
+    >"$dir/$name-window.log" 2>&1 ||
     { fail "$name: the window's run failed:"; sed 's/^/      /' "$dir/$name-window.log" | tail -n 15; }
   kill "$box" 2>/dev/null; wait "$box" 2>/dev/null
   { dmesg | tail -n 40; ls /sys/kernel/config/usb_gadget; cat /sys/class/udc/*/state; } >"$dir/$name-kernel.txt" 2>&1
@@ -302,6 +359,39 @@ if want window; then
   gui_update 2-second-try
   grep -qF " Y-ok ; Update successfully completed." "$folder/window.txt" 2>/dev/null || fail "no success verdict"
   grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did not get the image whole"
+  end_case
+fi
+
+# Without the udev rule: the loader logs, a few seconds into its search, that
+# it cannot open the box; the window says so (in place of the stall notice)
+# within 5 s of that line (the error box after the script is left to the
+# unit tests: the run ends once the notice is seen).
+if want window-no-rule; then
+  new_case window-no-rule
+  folder=$dir/update
+  "$root/demo/lay_out.sh" "$bin" "$folder" usb >/dev/null
+  chown -R "$user_id:$user_id" "$dir"
+  remove_rule
+  (until grep -qs "no permission" "$folder/_tmp_/HID_Send.log"; do sleep 0.05; done
+   date +%s.%N >"$dir/logged-at") &
+  watcher=$!
+  GUI_UNTIL_NOTICE=1 gui_update no-rule
+  install_rule
+  kill "$watcher" 2>/dev/null
+  # The window is gone, its loader searches on: no later case may meet it.
+  for _ in $(seq 150); do pgrep -u "$user_id" flash_loader >/dev/null || break; sleep 1; done
+  logged=$(cat "$dir/logged-at" 2>/dev/null)
+  seen=$(sed -n 's/^stall notice seen at //p' "$folder/stall.txt" 2>/dev/null)
+  if [ -z "$logged" ]; then
+    fail "the loader did not log the permission line"
+  elif [ -z "$seen" ]; then
+    fail "the window showed no notice"
+  else
+    delay=$(awk -v a="$logged" -v b="$seen" 'BEGIN { printf "%.1f", b - a }')
+    awk -v d="$delay" 'BEGIN { exit !(d <= 5) }' || fail "the notice came $delay s after the loader's line"
+    note "notice $delay s after the loader's line"
+  fi
+  grep -qF "Update successfully completed." "$folder/window.txt" 2>/dev/null && fail "a success without the box"
   end_case
 fi
 

@@ -2,9 +2,9 @@
 # One update in box_update's window as the user does it, on an Xvfb display
 # of its own: the instructions, DONE, the box plugged in (FOLDER/plug-in is
 # made; the box waits for it), the verdict. Screenshots in SHOTS; the text
-# area's last text in FOLDER/window.txt; "stall notice seen" in
-# FOLDER/stall.txt when the red notice under the progress label showed.
-#   gui_user.sh FOLDER SHOTS
+# area's last text in FOLDER/window.txt; "stall notice seen at TIME" in
+# FOLDER/stall.txt when the red notice under the progress label first showed.
+#   [GUI_UNTIL_NOTICE=1] gui_user.sh FOLDER SHOTS
 set -u
 folder=$1
 DRV_SHOTS=$2
@@ -39,12 +39,17 @@ drv_shot 3-update
 end=$(( $(date +%s) + 240 ))
 verdict=
 while [ "$(date +%s)" -le "$end" ]; do
-  if drv_text | grep -qE 'Y-(ok|\?\?)'; then verdict=yes; break; fi
+  # Waiting for the notice alone, the probe is all the loop does, so that the
+  # time it records is near the time the notice came.
+  if [ -z "${GUI_UNTIL_NOTICE:-}" ] && drv_text | grep -qE 'Y-(ok|\?\?)'; then verdict=yes; break; fi
   if [ ! -e "$folder/stall.txt" ]; then
+    probed=$(date +%s.%N)
     import -window "$DRV_WINDOW" "$folder/.probe.png" 2>/dev/null
     red=$(convert "$folder/.probe.png" -crop 600x20+16+419 +repage -fuzz 15% -fill black \
             +opaque '#a00000' -fill white -opaque '#a00000' -format '%[fx:mean]' info: 2>/dev/null)
-    case $red in ''|0) ;; *) echo "stall notice seen" >"$folder/stall.txt"; cp "$folder/.probe.png" "$DRV_SHOTS/3-stall.png" ;; esac
+    case $red in ''|0) ;; *) echo "stall notice seen at $probed" >"$folder/stall.txt"; cp "$folder/.probe.png" "$DRV_SHOTS/3-stall.png" ;; esac
+    # GUI_UNTIL_NOTICE=1: the notice is all that is asked; the run ends here.
+    [ -e "$folder/stall.txt" ] && [ -n "${GUI_UNTIL_NOTICE:-}" ] && exit 0
     continue
   fi
   sleep 0.5

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "box_update/logic/stall_watch.h"
+#include "box_update/logic/unit1.h"
+#include "box_update/logic/window_texts.h"
+#include "contracts/log_lines.h"
 #include "tests/box_update/scene.h"
 
 namespace box_update_test {
@@ -211,6 +214,43 @@ TEST(StallDuringAnUpdate, StopTakesTheNoticeAway) {
                                                },
                                                [&] { scene.Device(false, kHidDesc); }});
   EXPECT_EQ(shown, (std::vector<std::string>{"none", "still", "none", "none", "none", "none"}));
+}
+
+// Without the udev rule the loader says, a few seconds into its search, that
+// it cannot open the box; it searches on. The window says so at the next tick
+// instead of a stall notice, through the stall limit and the user pulling the
+// box out to plug it in again, until an image starts.
+TEST(StallDuringAnUpdate, ABoxThatCannotBeOpenedIsSaidInPlaceOfTheStall) {
+  Scene scene;
+  ArmMainScript(scene);
+  const std::string problem = "no permission to open /dev/hidraw0 (USB 0483:572a): install the udev rule";
+  const std::string said = box_update::texts::BoxUnusable(problem);
+  const auto log = [&scene](const std::string& lines) {
+    return [&scene, lines] {
+      scene.Put(contracts::kSendLog, lines);
+      scene.clock.Advance(milliseconds(250));
+      scene.form.ProgressTick();
+    };
+  };
+  const auto tick = [&scene](milliseconds after, const char* written) {
+    return [&scene, after, written] {
+      scene.clock.Advance(after);
+      if (*written != '\0') {
+        scene.Put(progress::kProgressFile,
+                  progress::FormatProgress({"fw.bin", 8192, std::stoull(written), false}));
+      }
+      scene.form.ProgressTick();
+    };
+  };
+  const std::string earlier_run = std::string(contracts::kScanProblem) + "from an earlier run\n";
+  scene.Put(contracts::kSendLog, earlier_run);
+  const auto shown = NoticesDuringARun(
+      scene, {log(earlier_run + "Search\n"),  // an earlier run's line is no problem of this one
+              log(earlier_run + "Search\n" + contracts::kScanProblem + problem + "\n"),
+              tick(box_update::StallLimit(), ""), [&] { scene.Device(false, kHidDesc); },
+              [&] { scene.Device(true, kHidDesc); }, tick(milliseconds(250), "0"),  // the image starts
+              tick(box_update::StallLimit(), "0")});
+  EXPECT_EQ(shown, (std::vector<std::string>{"none", said, said, said, said, "none", "still", "none"}));
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ TEST(GadgetOptions, OwnOptionsBoxOptionsAndProgram) {
 
 TEST(GadgetOptions, ServesWithoutAProgram) {
   std::string error;
-  const auto options = Parse({"--arrive-when", "plug-in"}, error);
+  const auto options = Parse({"--arrive-when", "plug-in", "--bounce-when", "bounce-now"}, error);
   ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->bounce_when, "bounce-now");
   EXPECT_TRUE(options->command.empty());
   EXPECT_EQ(options->box.devices.size(), 1u);  // the default bootloader
 }
@@ -43,6 +44,7 @@ TEST(GadgetOptions, MistakesAreNamed) {
       {{"--arrive-after-ms", "-1"}, "--arrive-after-ms"},
       {{"--bounce-after-ms", "soon"}, "--bounce-after-ms"},
       {{"--udc"}, "--udc"},
+      {{"--bounce-when"}, "--bounce-when"},
       {{"--udc", "--", "x"}, "--udc"},
       {{"--no-such", "1"}, "unknown option --no-such"},
   };

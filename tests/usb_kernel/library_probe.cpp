@@ -4,8 +4,17 @@
 //   usb_library_probe LIBRARY IMAGE OUT_FILE
 // IMAGE is one block (1024 bytes): the box takes it as a complete image,
 // leaves at once and comes back (--leave-ms 0, --restart-ms N).
+//
+//   usb_library_probe LIBRARY --scan-until FILE OUT_FILE
+// scans without a pause until FILE exists, while boxes come and go, and
+// writes what it saw: how often the box was offered and became present, and
+// every offer whose product string was not the box's or whose node had
+// already gone when the scan returned.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,6 +22,8 @@
 #include <vector>
 
 #include "hidaccess/hid_library.h"
+#include "hidcontrol/common/device_path_record.h"
+#include "hidcontrol/common/record_rules.h"
 
 namespace {
 
@@ -43,9 +54,53 @@ bool SendBlock(hid::HidPort& hid, hid::DeviceRecord& record, const std::vector<s
   return true;
 }
 
+int ScanUntil(hid::HidPort& hid, const std::string& stop_file, std::ofstream& out) {
+  constexpr const char* kProduct = "F HID Bootloader";
+  long scans = 0, offers = 0, arrivals = 0, wrong = 0, gone = 0;
+  bool present = false;
+  while (!std::filesystem::exists(stop_file)) {
+    hid::DeviceTable table;
+    std::uint8_t count = 0;
+    hid.Scan(table, count, hid::kVendorId, hid::kProductIdA);
+    ++scans;
+    for (std::uint8_t i = 0; i < count; ++i) {
+      ++offers;
+      const std::string product = table[i].ProductString();
+      HidControlRecord raw{};
+      std::copy(table[i].bytes.begin(), table[i].bytes.end(), raw.bytes);
+      const auto path = hidcontrol::DevicePathOf(raw, hidcontrol::kHidrawRecords.mark);
+      struct stat info {};
+      const bool node = path && stat(path->c_str(), &info) == 0;
+      if (product != kProduct) {
+        ++wrong;
+        out << "wrong offer: \"" << product << "\" at " << path.value_or("?") << '\n';
+      }
+      if (!node) ++gone;
+    }
+    if (count > 0 && !present) ++arrivals;
+    present = count > 0;
+    // A loader's search pauses too; without any pause the scan alone would
+    // starve udev of the time it needs to give the user each new node.
+    std::this_thread::sleep_for(2ms);
+  }
+  out << "scans " << scans << " offers " << offers << " arrivals " << arrivals << " wrong " << wrong
+      << " node-gone-after-scan " << gone << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[2]) == "--scan-until") {
+    std::string error;
+    auto hid = hid::BoundHidLibrary::Bind(argv[1], error);
+    if (!hid) {
+      std::cerr << error << '\n';
+      return 2;
+    }
+    std::ofstream out(argv[4]);
+    return ScanUntil(*hid, argv[3], out);
+  }
   if (argc != 4) {
     std::cerr << "usage: usb_library_probe LIBRARY IMAGE OUT_FILE\n";
     return 2;

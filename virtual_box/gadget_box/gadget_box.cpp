@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "contracts/presence_line.h"
@@ -98,8 +99,15 @@ void GadgetBox::CloseNode(Slot& slot) {
 
 void GadgetBox::Step(std::chrono::milliseconds wait) {
   auto now = vbox::Clock::now();
+  std::error_code ignored;
+  const bool bounce_now = !options_.bounce_when.empty() && !bounced_when_ &&
+                          std::filesystem::exists(options_.bounce_when, ignored);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].bounce_at && *slots_[i].bounce_at <= now) box_.Replug(i, now);
+    if (bounce_now && slots_[i].id != 0) {
+      bounced_when_ = true;
+      box_.Replug(i, now);
+    }
   }
   box_.Tick(now);
   std::vector<std::string> changes;

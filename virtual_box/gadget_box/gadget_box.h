@@ -60,6 +60,7 @@ class GadgetBox {
   std::vector<Slot> slots_;
   std::vector<std::string> changes_;  // presence lines not yet carried to the bus
   bool bounced_ = false;
+  bool bounced_when_ = false;
   std::string error_;
 };
 

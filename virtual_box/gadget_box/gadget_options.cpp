@@ -32,6 +32,8 @@ const char* const kGadgetUsage =
     "  --arrive-after-ms N  bind the devices N ms after the start\n"
     "  --bounce-after-ms N  the first appearance ends N ms after its bind; the box is back\n"
     "                       --restart-ms later\n"
+    "  --bounce-when FILE   the devices on the bus leave once FILE exists and are back\n"
+    "                       --restart-ms later (once)\n"
     "The virtual box's options, with the same meaning:\n"
     "  --device PID:TEXT, --expect FILE, --signature A,B,C,D,E,F, --go-ahead, --reply TEXT,\n"
     "  --refuse-writes (reports are dropped), --ack-limit N, --vanish-after N (the gadget is\n"
@@ -50,7 +52,7 @@ std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& 
       return std::nullopt;
     }
     const bool own = name == "--udc" || name == "--arrive-when" || name == "--arrive-after-ms" ||
-                     name == "--bounce-after-ms";
+                     name == "--bounce-after-ms" || name == "--bounce-when";
     if (!own) {
       box_args.push_back(name);
       continue;
@@ -67,6 +69,8 @@ std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& 
       options.arrive_when = value;
     } else if (name == "--arrive-after-ms") {
       ok = ParseMs(value, options.arrive_after_ms);
+    } else if (name == "--bounce-when") {
+      options.bounce_when = value;
     } else {
       ok = ParseMs(value, options.bounce_after_ms);
     }

@@ -23,6 +23,9 @@ struct GadgetOptions {
   // The first appearance ends this many ms after its bind and the box comes
   // back --restart-ms later: a plug whose contact bounces.
   std::optional<int> bounce_after_ms;
+  // The same once this file exists (when the devices are on the bus then), so
+  // that a test can time the bounce to what a program has logged.
+  std::string bounce_when;
   std::vector<std::string> command;  // the program and its arguments; may be empty
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hidcontrol/common/exports.h"
-#include "hidcontrol/hidapi/hidapi_system.h"
+#include "hidcontrol/hidapi/hid_system_hidapi.h"
 
 namespace {
 
