@@ -42,7 +42,7 @@ ALLOWED = {
     # ports, never by including it (only the program starts, below).
     "box_update/ports": ["box_update/util"],
     "box_update/logic": ["box_update/util", "box_update/ports", "checksums", "contracts", "hidaccess"],
-    "box_update/portable": ["box_update/util", "box_update/ports", "contracts"],
+    "box_update/portable": ["box_update/util", "box_update/ports", "contracts", "platform"],
     "box_update/usb_names": ["box_update/util", "box_update/ports", "box_update/portable"],
     "box_update/qt": ["box_update/util", "box_update/ports", "box_update/portable",
                       "box_update/usb_names", "box_update/rtf", "contracts", "hidaccess",

@@ -39,7 +39,7 @@ void ProgressPublisher::Complete(std::uint64_t bytes) {
 
 void ProgressPublisher::Tick() {
   if (!pending_) return;
-  if (last_ms_ && clock_->NowMs() - *last_ms_ < kLeastIntervalMs) return;
+  if (!retry_now_ && last_ms_ && clock_->NowMs() - *last_ms_ < kLeastIntervalMs) return;
   PublishNow();
 }
 
@@ -51,8 +51,12 @@ void ProgressPublisher::Finish() {
 }
 
 void ProgressPublisher::PublishNow() {
+  const bool was_retry = retry_now_;
   last_ms_ = clock_->NowMs();
   pending_ = !sink_->Publish(record_);
+  // A reader that held the file for a moment must not cost the record a whole
+  // interval; a file that stays blocked is tried at the normal pace.
+  retry_now_ = pending_ && !was_retry;
 }
 
 }  // namespace loader
