@@ -63,7 +63,8 @@ unit_tests() {  # arch
 }
 for arch in $arches; do
   targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
-           $(unit_tests "$arch"))
+           progress_poll $(unit_tests "$arch"))
+  [ "$arch" = win32 ] && targets+=(hidcontrol_virtual_cdecl)
   targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests)  # our DLL for real USB
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
@@ -108,6 +109,8 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 }
 source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
+source "$root/tests/wine/any_folder.sh"
+source "$root/tests/wine/x86_conventions.sh"
 
 run_unit_tests() {  # bin folder, arch
   local test
@@ -196,6 +199,12 @@ for arch in $wine_runs; do
   loaders_e2e "$bin" "$scratch/$arch"
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
+  echo "-- $arch: a folder named in blanks, Cyrillic and Chinese letters"
+  any_folder_runs "$bin" "$arch" "$scratch/$arch" "$scratch/$arch/package/demo_update" "$shots"
+  if [ "$arch" = win32 ]; then
+    echo "-- win32: a cdecl HIDcontrol.dll"
+    x86_cdecl_runs "$bin" "$scratch/win32" "$package_update" "$shots"
+  fi
   echo "-- $arch: box_update, an update stopped"
   box_update_stop "$bin" "$arch"
   box_update_refuses "$bin" "$arch"
@@ -205,6 +214,12 @@ for arch in $wine_runs; do
   hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
 done
 
+case " $arches " in
+  *" win32 "*) case " $wine_runs " in
+                 *" win32 "*) ;;
+                 *) echo "-- x86 with stdcall and cdecl HID libraries: built, not run (no 32-bit programs here)" ;;
+               esac ;;
+esac
 echo "screenshots: $shots"
 [ "$failed" = 0 ] && echo "wine stage passed" || echo "wine stage FAILED" >&2
 exit "$failed"

@@ -26,6 +26,7 @@ selected=yes
 DRV_TEXT=
 folder=
 case=
+case_parent=
 fail() { [ "$selected" = no ] && return; echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
 expect_text() { printf '%s\n' "$DRV_TEXT" | grep -qF -- "$1" || fail "text lacks \"$1\""; }
 expect_file() { [ -e "$folder/_tmp_/$1" ] || fail "$1 is missing"; }
@@ -39,7 +40,7 @@ run_case() {
   case=$1
   selected=yes
   if [ "$only" != "  " ] && [ "${only#* $case }" = "$only" ]; then selected=no; return; fi
-  folder=$out/$case
+  folder=$out/${case_parent:+$case_parent/}$case
   DRV_SHOTS=$out/screens/$case
   port_base=$((port_base + 1))
   echo "== $case"
@@ -74,6 +75,17 @@ printf '%s\n' "$DRV_LABEL" | grep -qE '^box_fw\.v108\.bin · ([1-9]|[1-9][0-9]) 
 expect_text " Y-ok ; Update successfully completed."
 [ "$DRV_END_LABEL" = "Update step ended: you may unplug the box." ] ||
   fail "after the script the label says \"$DRV_END_LABEL\""
+
+# A folder whose path holds blanks, Cyrillic and Chinese letters: the same
+# update, logs and verdict.
+case_parent="Загрузки 下载/мой box"
+run_case any-folder-name "F HID Bootloader" 0 box_fw.v108.bin
+case_parent=
+expect_text " Y-ok ; Update successfully completed."
+grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did not get v108"
+expect_file HID_Send.log
+expect_file HID_Load.log
+expect_file HID_progress.txt
 
 # Product "F HID-2 Bootloader", version -1: 1_load_2-2_tmp.bat, the previous
 # firmware through flash_loader, judged by the load log, which is deleted.
