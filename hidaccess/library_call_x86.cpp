@@ -10,8 +10,10 @@ extern "C" std::uint32_t box_call_with_words(void* function, const std::uint32_t
 
 // box_call_with_words(function, words, count), cdecl: pushes words[count-1]
 // .. words[0] on a 16-byte aligned stack, calls, restores esp from edi.
+// Pushed and popped, so that the compiler's own idea of the current section
+// still holds after this block.
 asm(R"(
-    .text
+    .pushsection .text
     .globl _box_call_with_words
 _box_call_with_words:
     pushl %ebp
@@ -38,6 +40,7 @@ _box_call_with_words:
     popl %esi
     popl %ebp
     ret
+    .popsection
 )");
 
 namespace hid::library_call {

@@ -36,7 +36,7 @@ TEST_F(AnyFolderRun, BothLoadersUpdateAndLogInAFolderOfAnyName) {
     const auto load = Lines("HID_Load.log");
     ASSERT_FALSE(load.empty());
     EXPECT_EQ(load.front(), "read file \"" + image + "\" L=4025 C_Load=0");
-    EXPECT_EQ(load.back(), "STOP_LOAD  << 3072 ");
+    EXPECT_EQ(Count(load, "STOP_LOAD  << 3072 "), 1u);
     EXPECT_FALSE(Lines("HID_Send.log").empty());
     EXPECT_EQ(progress::ParseProgress(Read(progress::kProgressFile)),
               (progress::ProgressRecord{image, 3072, 3072, true}));
