@@ -45,8 +45,8 @@ void ProgressPublisher::Tick() {
 
 void ProgressPublisher::Finish() {
   // On Windows a reader that holds the file open makes the replace fail for
-  // that moment; a few tries at once give the last record its chance without
-  // delaying the end of the run.
+  // that moment; tries at once give the last record its chance without
+  // sleeping at the end of the run.
   for (int attempt = 0; attempt < kFinalAttempts && pending_; ++attempt) PublishNow();
 }
 

@@ -24,7 +24,10 @@ class ProgressSink {
 class ProgressPublisher {
  public:
   static constexpr std::int64_t kLeastIntervalMs = 250;
-  static constexpr int kFinalAttempts = 3;
+  // Windows refuses the replace while a reader holds the file, and a reader
+  // that polls without pause holds it most of the time: enough tries to get
+  // through its gaps, each a few file calls, none of them waiting.
+  static constexpr int kFinalAttempts = 50;
 
   // Until attached, every call does nothing.
   void Attach(ProgressSink& sink, platform::MonotonicClock& clock);

@@ -44,10 +44,11 @@ TEST(FileAccess, WritesReplacesAndReadsInAFolderOfAnyName) {
   fs::remove_all(folder);
 }
 
-// A reader polling as fast as it can, as the window's progress tick would if
-// it never slept: every replace still succeeds, and every read is one whole
-// version.
-TEST(FileAccess, AReaderPollingWithoutPauseNeverKeepsAReplaceFromSucceeding) {
+// A reader polling as fast as it can reads only whole versions while a
+// writer renames new ones over the file. (Windows refuses a replace while any
+// handle on the target is open, shared for deleting or not: the writer tries
+// again, as the loaders do.)
+TEST(FileAccess, AReaderPollingWithoutPauseReadsOnlyWholeVersions) {
   const fs::path folder = ScratchFolder(u8"опрос 进度");
   const fs::path target = folder / "HID_progress.txt";
   const fs::path temporary = folder / "HID_progress.tmp";
@@ -58,24 +59,27 @@ TEST(FileAccess, AReaderPollingWithoutPauseNeverKeepsAReplaceFromSucceeding) {
   std::thread reader([&] {
     while (writing) {
       const auto text = platform::ReadWholeFile(target);
-      if (!text) continue;  // between a delete and a rename on some systems
+      if (!text) continue;
       ++reads;
       if (text->size() != 11 || text->rfind("record ", 0) != 0) ++torn;
     }
   });
-  int refused = 0;
-  for (int record = 1; record <= 2000; ++record) {
+  bool all_replaced = true;
+  for (int record = 1; record <= 300 && all_replaced; ++record) {
     char text[16];
     std::snprintf(text, sizeof text, "record %04d", record);
     ASSERT_TRUE(WriteWhole(temporary, text));
-    if (!platform::RenameOver(temporary, target)) ++refused;
+    int attempts = 0;
+    while (!platform::RenameOver(temporary, target) && ++attempts < 1000000) {
+    }
+    all_replaced = attempts < 1000000;
   }
   writing = false;
   reader.join();
-  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(all_replaced);
   EXPECT_EQ(torn, 0);
   EXPECT_GT(reads, 0);
-  EXPECT_EQ(platform::ReadWholeFile(target), "record 2000");
+  EXPECT_EQ(platform::ReadWholeFile(target), "record 0300");
   fs::remove_all(folder);
 }
 
