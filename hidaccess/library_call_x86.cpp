@@ -6,16 +6,13 @@
 
 #include "hidaccess/library_call.h"
 
-extern "C" std::uint32_t box_call_with_words(void* function, const std::uint32_t* words, std::uint32_t count);
-
-// box_call_with_words(function, words, count), cdecl: pushes words[count-1]
-// .. words[0] on a 16-byte aligned stack, calls, restores esp from edi.
-// Pushed and popped, so that the compiler's own idea of the current section
-// still holds after this block.
-asm(R"(
-    .pushsection .text
-    .globl _box_call_with_words
-_box_call_with_words:
+// Pushes words[count-1] .. words[0] on a 16-byte aligned stack, calls
+// `function`, and puts back the stack pointer from edi. Naked: the compiler
+// adds no frame of its own around these lines.
+extern "C" __attribute__((naked)) std::uint32_t box_call_with_words(void* /*function*/,
+                                                                    const std::uint32_t* /*words*/,
+                                                                    std::uint32_t /*count*/) {
+  asm(R"(
     pushl %ebp
     movl %esp, %ebp
     pushl %esi
@@ -40,8 +37,8 @@ _box_call_with_words:
     popl %esi
     popl %ebp
     ret
-    .popsection
 )");
+}
 
 namespace hid::library_call {
 namespace {
