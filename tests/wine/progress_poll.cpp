@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "box_update/portable/std_file_system.h"
 #include "contracts/progress_format.h"
+#include "files/std_file_system.h"
 #include "platform/file_access.h"
 
 int main() {

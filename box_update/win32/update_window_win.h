@@ -11,17 +11,18 @@
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/update_view.h"
+#include "box_update/win32/dpi_scale_win.h"
 
 namespace box_update::win32 {
 
-class FormWindow final : public UpdateView {
+class UpdateWindow final : public UpdateView {
  public:
   // Creates the window and its controls, hidden. Throws std::runtime_error
   // when the window or the text area cannot be created.
-  FormWindow();
-  ~FormWindow() override;
-  FormWindow(const FormWindow&) = delete;
-  FormWindow& operator=(const FormWindow&) = delete;
+  UpdateWindow();
+  ~UpdateWindow() override;
+  UpdateWindow(const UpdateWindow&) = delete;
+  UpdateWindow& operator=(const UpdateWindow&) = delete;
 
   // From now on the window's events go to `form`.
   void Bind(FormEvents& form) { form_ = &form; }
@@ -69,10 +70,13 @@ class FormWindow final : public UpdateView {
   void NameLabel(const char* name, int left, int top);
   void OnCommand(int id, int code);
   void LayOutTextArea();
+  // Places, sizes and fonts for `dpi`; the window takes `suggested` where the
+  // system proposes a rectangle, else its designed client size on screen.
+  void ApplyDpi(int dpi, const RECT* suggested);
   void ApplyFontSize(WPARAM which);
   void PlainAppended(LONG first, LONG last);
   void ShowTextAreaEnd();
-  // The update's bar, label and timer (form_window_progress_win.cpp).
+  // The update's bar, label and timer (update_progress_win.cpp).
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
   void OnTimer(WPARAM timer);
@@ -87,8 +91,8 @@ class FormWindow final : public UpdateView {
   HWND stop_button_ = nullptr;
   HWND stall_notice_ = nullptr;
   std::map<Control, HWND> controls_;
-  HFONT window_font_ = nullptr;
-  HFONT label_font_ = nullptr;
+  DpiLayout layout_;
+  WindowIcons icons_;
   HMODULE rich_edit_library_ = nullptr;
   FormEvents* form_ = nullptr;
   bool text_area_docked_ = false;
