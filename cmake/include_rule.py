@@ -31,7 +31,7 @@ ALLOWED = {
     "util": [],
     "rtf": [],
     "contracts": ["hidaccess"],
-    "files": ["util"],
+    "files": ["util", "platform"],
     "hidcontrol/common": ["hidaccess"],
     "hidcontrol/hidapi": ["hidaccess", "hidcontrol/common"],
     "hidcontrol/win32": ["hidaccess", "hidcontrol/common"],

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/file_access.h"
 #include "util/file_mask.h"
 #include "util/fold_case.h"
 
@@ -72,11 +72,9 @@ void StdFileSystem::SetCurrentDirectory(const fs::path& folder) {
 std::optional<std::string> StdFileSystem::ReadBytes(const fs::path& name) const {
   std::error_code error;
   if (fs::is_directory(name, error)) return std::nullopt;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // Shared for writing, replacing and deleting: the loaders rename their
+  // progress records over the file while the window reads it.
+  return platform::ReadWholeFile(name);
 }
 
 void StdFileSystem::WriteBytes(const fs::path& name, const std::string& bytes) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hidaccess/library_call.h"
+
 namespace hid {
 namespace {
 
@@ -9,9 +11,8 @@ static_assert(sizeof(HidControlRecord) == sizeof(DeviceRecord));
 
 HidControlRecord* AsAbi(DeviceRecord& record) { return reinterpret_cast<HidControlRecord*>(&record); }
 
-template <typename Fn>
-bool Resolve(const SharedLibrary& library, const char* name, Fn& out, std::string& error) {
-  out = reinterpret_cast<Fn>(library.Symbol(name));
+bool Resolve(const SharedLibrary& library, const char* name, void*& out, std::string& error) {
+  out = library.Symbol(name);
   if (out == nullptr) error = "missing function " + std::string(name);
   return out != nullptr;
 }
@@ -30,31 +31,31 @@ std::unique_ptr<BoundHidLibrary> BoundHidLibrary::Bind(const std::filesystem::pa
     error += " in " + file.string();
     return nullptr;
   }
-  bound->scan_problem_ = reinterpret_cast<HIDscanProblemFn>(library.Symbol("HIDscanProblem"));
+  bound->scan_problem_ = library.Symbol("HIDscanProblem");
   return bound;
 }
 
 void BoundHidLibrary::Scan(DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) {
   count = 0;
-  scan_(AsAbi(table[0]), &count, vid, pid);
+  library_call::Scan(scan_, AsAbi(table[0]), &count, vid, pid);
   // A library that claims more than the table holds must not lead us past it.
   count = static_cast<std::uint8_t>(std::min<std::size_t>(count, kTableSize));
 }
 
 bool BoundHidLibrary::Read(DeviceRecord& record, Report& report) {
-  return read_(AsAbi(record), report.data()) != 0;
+  return library_call::Transfer(read_, AsAbi(record), report.data()) != 0;
 }
 
 std::string BoundHidLibrary::ScanProblem() {
   if (scan_problem_ == nullptr) return {};
   char text[512] = {};
-  const std::uint32_t length = scan_problem_(text, sizeof text);
+  const std::uint32_t length = library_call::ScanProblem(scan_problem_, text, sizeof text);
   // A library that claims more than the buffer holds must not lead us past it.
   return std::string(text, std::min<std::size_t>(length, sizeof text - 1));
 }
 
 bool BoundHidLibrary::Write(DeviceRecord& record, Report& report) {
-  return write_(AsAbi(record), report.data()) != 0;
+  return library_call::Transfer(write_, AsAbi(record), report.data()) != 0;
 }
 
 }  // namespace hid

@@ -25,10 +25,11 @@ class BoundHidLibrary final : public HidPort {
  private:
   BoundHidLibrary() = default;
   std::unique_ptr<SharedLibrary> library_;
-  HIDscanForDevicesFn scan_ = nullptr;
-  HIDreadDeviceFn read_ = nullptr;
-  HIDwriteDeviceFn write_ = nullptr;
-  HIDscanProblemFn scan_problem_ = nullptr;  // optional
+  // Called through library_call, whatever the library's calling convention.
+  void* scan_ = nullptr;
+  void* read_ = nullptr;
+  void* write_ = nullptr;
+  void* scan_problem_ = nullptr;  // optional
 };
 
 }  // namespace hid

@@ -2,22 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <system_error>
 
+#include "platform/file_access.h"
+
 namespace loader {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
 
 void AppendLogLine(const std::filesystem::path& file, std::string_view text) {
   // "ab" keeps what is there and creates a missing file; an existing file that
   // cannot be opened (read-only, locked) makes it fail, and the line is lost.
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.string().c_str(), "ab"));
+  platform::FilePointer out = platform::OpenFile(file, "ab");
   if (!out) return;
   std::error_code size_error;
   const std::uintmax_t before = std::filesystem::file_size(file, size_error);

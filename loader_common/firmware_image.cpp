@@ -19,7 +19,9 @@ constexpr std::uintmax_t kLargestImage =
 // to its end: a half-read image must never be flashed.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& file_name) {
   std::error_code error;
-  const std::filesystem::path path(file_name);
+  // The arguments arrive as UTF-8; a plain string would be read in the ANSI
+  // code page on Windows.
+  const std::filesystem::path path(std::u8string(file_name.begin(), file_name.end()));
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size > kLargestImage) return std::nullopt;

@@ -1,21 +1,17 @@
 #include "loader_common/progress_file.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <system_error>
 
+#include "platform/file_access.h"
 #include "platform/rename_over.h"
 
 namespace loader {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 bool WriteWhole(const char* file, const std::string& content) {
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file, "wb"));
+  platform::FilePointer out = platform::OpenFile(file, "wb");
   if (!out) return false;
   const bool written = std::fwrite(content.data(), 1, content.size(), out.get()) == content.size();
   return std::fclose(out.release()) == 0 && written;

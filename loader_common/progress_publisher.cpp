@@ -39,20 +39,24 @@ void ProgressPublisher::Complete(std::uint64_t bytes) {
 
 void ProgressPublisher::Tick() {
   if (!pending_) return;
-  if (last_ms_ && clock_->NowMs() - *last_ms_ < kLeastIntervalMs) return;
+  if (!retry_now_ && last_ms_ && clock_->NowMs() - *last_ms_ < kLeastIntervalMs) return;
   PublishNow();
 }
 
 void ProgressPublisher::Finish() {
   // On Windows a reader that holds the file open makes the replace fail for
-  // that moment; a few tries at once give the last record its chance without
-  // delaying the end of the run.
+  // that moment; tries at once give the last record its chance without
+  // sleeping at the end of the run.
   for (int attempt = 0; attempt < kFinalAttempts && pending_; ++attempt) PublishNow();
 }
 
 void ProgressPublisher::PublishNow() {
+  const bool was_retry = retry_now_;
   last_ms_ = clock_->NowMs();
   pending_ = !sink_->Publish(record_);
+  // A reader that held the file for a moment must not cost the record a whole
+  // interval; a file that stays blocked is tried at the normal pace.
+  retry_now_ = pending_ && !was_retry;
 }
 
 }  // namespace loader

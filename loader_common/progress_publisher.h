@@ -24,7 +24,10 @@ class ProgressSink {
 class ProgressPublisher {
  public:
   static constexpr std::int64_t kLeastIntervalMs = 250;
-  static constexpr int kFinalAttempts = 3;
+  // Windows refuses the replace while a reader holds the file, and a reader
+  // that polls without pause holds it most of the time: enough tries to get
+  // through its gaps, each a few file calls, none of them waiting.
+  static constexpr int kFinalAttempts = 50;
 
   // Until attached, every call does nothing.
   void Attach(ProgressSink& sink, platform::MonotonicClock& clock);
@@ -37,8 +40,9 @@ class ProgressPublisher {
   void Written(std::uint64_t bytes);
   // The completion has been logged, with `bytes` sent in all.
   void Complete(std::uint64_t bytes);
-  // Publishes a record held back by the interval (or by a failed publish) once
-  // the interval has passed; called once per main-loop pass.
+  // Publishes a record held back by the interval once the interval has
+  // passed, and one whose publish just failed at once; called once per
+  // main-loop pass.
   void Tick();
   // The last chance for a record not yet published, at the end of the run:
   // a few attempts, none of them waiting.
@@ -52,6 +56,7 @@ class ProgressPublisher {
   progress::ProgressRecord record_;
   bool started_ = false;
   bool pending_ = false;
+  bool retry_now_ = false;
   std::optional<std::int64_t> last_ms_;
 };
 

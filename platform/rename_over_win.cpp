@@ -4,9 +4,10 @@
 
 namespace platform {
 
-// A plain rename refuses an existing target on Windows.
+// A plain rename refuses an existing target on Windows; the wide form reaches
+// folders whose names the ANSI code page cannot hold.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return MoveFileExA(from.string().c_str(), to.string().c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace platform

@@ -64,16 +64,18 @@ HANDLE KillOnCloseJob() {
 }  // namespace
 
 bool WindowsProcessRunner::Run(const ProcessRequest& request) {
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_FORCEONFEEDBACK;
   startup.wShowWindow = static_cast<WORD>(request.minimise ? SW_MINIMIZE : SW_SHOWNORMAL);
   PROCESS_INFORMATION process{};
-  const std::string application = request.script.string();
-  const std::string folder = request.working_folder.string();
-  char command_line[1] = {'\0'};
+  // The wide forms: the update's folder may be named in letters that the
+  // ANSI code page cannot hold.
+  const std::wstring application = request.script.native();
+  const std::wstring folder = request.working_folder.native();
+  wchar_t command_line[1] = {L'\0'};
   const DWORD flags = NORMAL_PRIORITY_CLASS | (request.wait ? CREATE_SUSPENDED : 0);
-  if (!CreateProcessA(application.c_str(), command_line, nullptr, nullptr, FALSE, flags, nullptr,
+  if (!CreateProcessW(application.c_str(), command_line, nullptr, nullptr, FALSE, flags, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return false;
   }

@@ -1,4 +1,4 @@
-// Update scripts started with CreateProcessA, the window kept alive meanwhile.
+// Update scripts started with CreateProcessW, the window kept alive meanwhile.
 #pragma once
 
 #include "box_update/ports/process_runner.h"

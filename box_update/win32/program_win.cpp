@@ -20,13 +20,21 @@
 
 namespace {
 
+// Paths in the reasons are UTF-8 (std::filesystem's narrow form on Windows).
+std::wstring FromUtf8(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
 // Said in a message box, and on the standard error too when the program was
 // started from a console that keeps one.
 void Refuse(const std::string& why) {
   const std::string text = box_update::texts::StartRefusal(why);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  MessageBoxA(nullptr, text.c_str(), "box_update", MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, FromUtf8(text).c_str(), L"box_update", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 }
 source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
+source "$root/tests/wine/any_folder.sh"
+source "$root/tests/wine/x86_conventions.sh"
 source "$root/tests/wine/box_update_dpi.sh"
 
 run_unit_tests() {  # bin folder, arch
@@ -212,6 +214,12 @@ for arch in $wine_runs; do
   loaders_e2e "$bin" "$scratch/$arch"
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
+  echo "-- $arch: a folder named in blanks, Cyrillic and Chinese letters"
+  any_folder_runs "$bin" "$arch" "$scratch/$arch" "$scratch/$arch/package/demo_update" "$shots"
+  if [ "$arch" = win32 ]; then
+    echo "-- win32: a cdecl HIDcontrol.dll"
+    x86_cdecl_runs "$bin" "$scratch/win32" "$package_update" "$shots"
+  fi
   echo "-- $arch: box_update, an update stopped"
   box_update_stop "$bin" "$arch"
   box_update_refuses "$bin" "$arch"
@@ -225,6 +233,12 @@ done
 echo "-- version resources and box_update's icon ($arches)"
 box_update_resources "$root/build/${wine_runs%% *}/bin" $arches
 
+case " $arches " in
+  *" win32 "*) case " $wine_runs " in
+                 *" win32 "*) ;;
+                 *) echo "-- x86 with stdcall and cdecl HID libraries: built, not run (no 32-bit programs here)" ;;
+               esac ;;
+esac
 echo "screenshots: $shots"
 [ "$failed" = 0 ] && echo "wine stage passed" || echo "wine stage FAILED" >&2
 exit "$failed"

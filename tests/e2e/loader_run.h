@@ -28,6 +28,8 @@ inline vbox::Behaviour Expecting(std::vector<std::uint8_t> image, vbox::Behaviou
 
 class LoaderRun : public testing_support::LoaderStage {
  protected:
+  using testing_support::LoaderStage::LoaderStage;
+
   void StartBox(std::vector<vbox::DeviceSpec> devices, vbox::Behaviour behaviour = {}) {
     server_.reset();
     box_ = std::make_unique<vbox::VirtualBox>(std::move(devices), std::move(behaviour));

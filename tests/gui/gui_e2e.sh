@@ -16,6 +16,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/gui_stage.sh"
 gui_stage_start xdotool xclip import timeout
 
+case_parent=  # a parent folder of the case's own, for paths of any name
 expect_file() { [ -e "$folder/_tmp_/$1" ] || fail "$1 is missing"; }
 expect_gone() { [ ! -e "$folder/_tmp_/$1" ] || fail "$1 was not deleted"; }
 
@@ -27,7 +28,7 @@ run_case() {
   case=$1
   selected=yes
   if [ "$only" != "  " ] && [ "${only#* $case }" = "$only" ]; then selected=no; return; fi
-  folder=$out/$case
+  folder=$out/${case_parent:+$case_parent/}$case
   DRV_SHOTS=$out/screens/$case
   port_base=$((port_base + 1))
   echo "== $case"
@@ -62,6 +63,17 @@ printf '%s\n' "$DRV_LABEL" | grep -qE '^box_fw\.v108\.bin · ([1-9]|[1-9][0-9]) 
 expect_text " Y-ok ; Update successfully completed."
 [ "$DRV_END_LABEL" = "Update step ended: you may unplug the box." ] ||
   fail "after the script the label says \"$DRV_END_LABEL\""
+
+# A folder whose path holds blanks, Cyrillic and Chinese letters: the same
+# update, logs and verdict.
+case_parent="Загрузки 下载/мой box"
+run_case any-folder-name "F HID Bootloader" 0 box_fw.v108.bin
+case_parent=
+expect_text " Y-ok ; Update successfully completed."
+grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did not get v108"
+expect_file HID_Send.log
+expect_file HID_Load.log
+expect_file HID_progress.txt
 
 # Product "F HID-2 Bootloader", version -1: 1_load_2-2_tmp.bat, the previous
 # firmware through flash_loader, judged by the load log, which is deleted.

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "flash_loader/flash_loader.h"
 #include "flash_loader_basic/basic_loader.h"
@@ -173,6 +175,64 @@ TEST_F(ProgressPublishing, OnlyWritesTheDeviceTookAreCounted) {
     for (const auto& entry : sink_.entries) EXPECT_LE(entry.record.written, entry.taken);
     EXPECT_EQ(sink_.entries.back().record, c.last);
     EXPECT_EQ(sink_.entries.back().taken, c.last.written);
+  }
+}
+
+// A sink whose publishes fail at the given calls (counted from 1), as a
+// replace fails while a reader holds the file on Windows.
+class RefusingSink final : public ProgressSink {
+ public:
+  RefusingSink(platform::MonotonicClock& clock, std::set<int> refused) : clock_(clock), refused_(refused) {}
+
+  bool Publish(const ProgressRecord&) override {
+    const bool accepted = refused_.count(++calls_) == 0;
+    attempts.push_back({clock_.NowMs(), accepted});
+    return accepted;
+  }
+
+  std::vector<std::pair<std::int64_t, bool>> attempts;
+
+ private:
+  platform::MonotonicClock& clock_;
+  std::set<int> refused_;
+  int calls_ = 0;
+};
+
+TEST(ProgressRetry, AFailedPublishIsTriedAgainOnTheNextTickThenAtTheNormalPace) {
+  struct Case {
+    const char* what;
+    std::set<int> refused;
+    std::vector<std::pair<std::int64_t, bool>> attempts;
+  };
+  const Case cases[] = {
+      {"none refused", {}, {{0, true}, {250, true}, {500, true}, {600, true}}},
+      {"one refused", {2}, {{0, true}, {250, false}, {251, true}, {501, true}, {600, true}}},
+      {"refused twice", {2, 3}, {{0, true}, {250, false}, {251, false}, {501, true}, {600, true}}},
+      {"the completion refused", {4}, {{0, true}, {250, true}, {500, true}, {600, false}, {601, true}}},
+      {"the completion refused twice, the end takes it",
+       {4, 5},
+       {{0, true}, {250, true}, {500, true}, {600, false}, {601, false}, {603, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::RecordingSleeper sleeper;
+    SleepDrivenClock clock(sleeper);
+    RefusingSink sink(clock, c.refused);
+    ProgressPublisher publisher;
+    publisher.Attach(sink, clock);
+    publisher.StartImage("fw.bin", 1000);
+    for (int ms = 1; ms < 600; ++ms) {
+      sleeper.SleepMs(1);
+      publisher.Written(static_cast<std::uint64_t>(ms));
+    }
+    sleeper.SleepMs(1);
+    publisher.Complete(1000);
+    for (int tick = 0; tick < 3; ++tick) {
+      sleeper.SleepMs(1);
+      publisher.Tick();
+    }
+    publisher.Finish();
+    EXPECT_EQ(sink.attempts, c.attempts);
   }
 }
 
