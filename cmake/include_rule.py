@@ -29,6 +29,8 @@ ALLOWED = {
     "contracts": [],
     # SHA-256 and SHA256SUMS, shared by package_update and the window.
     "checksums": [],
+    # Package signatures: keys, the signature file, the verifiers.
+    "signature": ["checksums"],
     # The HID libraries: the record layout and their shared core; the virtual
     # one also the virtual box's wire format.
     "hidcontrol": ["hidaccess", "hidcontrol/common"],
@@ -41,7 +43,8 @@ ALLOWED = {
     # The window: util < ports < logic; the adapters reach the logic through
     # ports, never by including it (only the program starts, below).
     "box_update/ports": ["box_update/util"],
-    "box_update/logic": ["box_update/util", "box_update/ports", "checksums", "contracts", "hidaccess"],
+    "box_update/logic": ["box_update/util", "box_update/ports", "checksums", "contracts", "hidaccess",
+                         "signature"],
     "box_update/portable": ["box_update/util", "box_update/ports", "contracts"],
     "box_update/usb_names": ["box_update/util", "box_update/ports", "box_update/portable"],
     "box_update/qt": ["box_update/util", "box_update/ports", "box_update/portable",
@@ -50,7 +53,7 @@ ALLOWED = {
     "box_update/win32": ["box_update/util", "box_update/ports", "box_update/portable",
                          "box_update/rtf", "contracts", "hidaccess", "platform"],
     "package_update": ["box_update/util", "box_update/ports", "box_update/portable",
-                       "box_update/rtf", "checksums", "contracts", "platform"],
+                       "box_update/rtf", "checksums", "contracts", "platform", "signature"],
     # Around the programs: they may reach anything.
     "bench": ["*"],
     "fuzz": ["*"],
