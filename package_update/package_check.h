@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package_update/package_tree.h"
+#include "signature/trust.h"
 
 namespace package {
 
@@ -28,6 +29,8 @@ std::vector<Finding> CheckPackage(const PackageTree& tree);
 // such a package may leave it out.
 struct CheckOptions {
   bool installed_library = false;
+  // Keys one of which must have signed SHA256SUMS; none: a signature is only read.
+  std::vector<signature::TrustedKey> public_keys;
 };
 
 struct CheckReport {
@@ -38,7 +41,7 @@ struct CheckReport {
 CheckReport CheckPackage(const PackageTree& tree, const CheckOptions& options);
 
 // The manifest text for a tree: one "SHA256  path" line per file (the form
-// sha256sum -c reads), in path order, the manifest itself left out.
+// sha256sum -c reads), in path order, the manifest and its signature left out.
 std::string ManifestText(const PackageTree& tree);
 
 }  // namespace package
