@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "signature/hex.h"
 #include "signature/verifier.h"
 
 namespace signature {
@@ -52,6 +53,13 @@ bool Verify(const PublicPoint& point, std::string_view message, const RawSignatu
     return false;
   return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(der.data()), der.size(),
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  return LowerHex(digest, size);
 }
 
 }  // namespace signature

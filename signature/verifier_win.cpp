@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "signature/hex.h"
 #include "signature/verifier.h"
 
 namespace signature {
@@ -81,6 +82,12 @@ bool Verify(const PublicPoint& point, std::string_view message, const RawSignatu
   std::copy(signature.begin(), signature.end(), raw.begin());
   return BCryptVerifySignature(key.handle, nullptr, digest.data(), static_cast<ULONG>(digest.size()), raw.data(),
                                static_cast<ULONG>(raw.size()), 0) == 0;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+  std::array<UCHAR, 32> digest{};
+  if (!Sha256(bytes, digest)) return {};
+  return LowerHex(digest.data(), digest.size());
 }
 
 }  // namespace signature

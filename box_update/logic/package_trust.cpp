@@ -9,6 +9,7 @@
 #include "contracts/file_names.h"
 #include "contracts/progress_format.h"
 #include "signature/signature_file.h"
+#include "signature/verifier.h"
 
 namespace box_update {
 namespace {
@@ -66,7 +67,7 @@ PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::p
   if (!present) return Refuse(texts::kUnreadableFolder);
   if (const auto unlisted = FirstUnlisted(*present, *sums)) return Refuse("\"" + *unlisted + "\"" + texts::kNotListed);
   const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
-  const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst);
+  const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst, signature::Sha256Hex);
   if (!issues.empty()) {
     const auto& issue = issues.front();
     const std::string subject = issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"";

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -74,9 +75,11 @@ std::optional<std::string> StdFileSystem::ReadBytes(const fs::path& name) const 
   if (fs::is_directory(name, error)) return std::nullopt;
   std::ifstream in(name, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // One read of the whole file: a package's images and programs are megabytes.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return bytes;
+  return std::move(bytes).str();
 }
 
 void StdFileSystem::WriteBytes(const fs::path& name, const std::string& bytes) {
