@@ -70,13 +70,17 @@ int main(int argc, char** argv) {
     for (auto& c : text) c = static_cast<char>(random());
     return text;
   };
-  const std::map<std::string, std::size_t> sizes = {
-      {"box_update", 6u << 20},          {"_tmp_/flash_loader", 3u << 20},
-      {"_tmp_/flash_loader_basic", 3u << 20}, {"_tmp_/libHIDcontrol.so", 1u << 20},
-      {"_tmp_/box_fw.v108.bin", 1u << 20}, {"_tmp_/box_fw.v107.bin", 1u << 20},
-      {"_tmp_/_load_2_tmp.bat", 400},     {"_tmp_/_load_2-2_tmp.bat", 400},
-      {"_tmp_/_load_3_tmp.bat", 400},     {"_tmp_/D1.txt", 4000},
-      {"_tmp_/D3.txt", 4000}};
+  const std::map<std::string, std::size_t> sizes = {{"box_update", 6u << 20},
+                                                    {"_tmp_/flash_loader", 3u << 20},
+                                                    {"_tmp_/flash_loader_basic", 3u << 20},
+                                                    {"_tmp_/libHIDcontrol.so", 1u << 20},
+                                                    {"_tmp_/box_fw.v108.bin", 1u << 20},
+                                                    {"_tmp_/box_fw.v107.bin", 1u << 20},
+                                                    {"_tmp_/_load_2_tmp.bat", 400},
+                                                    {"_tmp_/_load_2-2_tmp.bat", 400},
+                                                    {"_tmp_/_load_3_tmp.bat", 400},
+                                                    {"_tmp_/D1.txt", 4000},
+                                                    {"_tmp_/D3.txt", 4000}};
   std::string sums;
   std::size_t total = 0;
   for (const auto& [path, size] : sizes) {
@@ -96,7 +100,8 @@ int main(int argc, char** argv) {
     CountingFiles files;
     const auto start = std::chrono::steady_clock::now();
     const auto trust = box_update::CheckPackageTrust(files, folder, trusted);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (trust.refusal) {
       std::fprintf(stderr, "refused: %s\n", trust.refusal->c_str());
       fs::remove_all(folder);
@@ -106,8 +111,9 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(folder);
   std::sort(times.begin(), times.end());
-  std::printf("package %.1f MB, %zu files: best %.0f ms, median %.0f ms of %d runs; each file read once: %s\n",
-              static_cast<double>(total) / 1e6, sizes.size(), times.front(), times[times.size() / 2], runs,
-              once ? "yes" : "NO");
+  std::printf(
+      "package %.1f MB, %zu files: best %.0f ms, median %.0f ms of %d runs; each file read once: %s\n",
+      static_cast<double>(total) / 1e6, sizes.size(), times.front(), times[times.size() / 2], runs,
+      once ? "yes" : "NO");
   return once ? 0 : 1;
 }

@@ -84,7 +84,8 @@ std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, 
   return CheckSums(sums, read, stop, [](std::string_view bytes) { return Sha256Hex(bytes); });
 }
 
-std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop, const HashHex& hash) {
+std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop,
+                                 const HashHex& hash) {
   std::vector<SumsIssue> issues;
   std::set<std::string> seen;
   const auto lines = Lines(sums);

@@ -47,7 +47,8 @@ using HashHex = std::function<std::string(std::string_view bytes)>;
 // Every issue of the file's lines, in line order; with Stop::AtFirst only the
 // first one, and no file after it is read.
 std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop);
-std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop, const HashHex& hash);
+std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop,
+                                 const HashHex& hash);
 
 // Every path listed on a line that can be read, in line order.
 std::vector<std::string> ListedPaths(std::string_view sums);

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check((*key)[0] == 0x04, "a point that is not uncompressed");
     Check(signature::PublicKeyDer(*key).size() == 91, "a key of another length");
   }
-  Check(signature::FromBase64(signature::ToBase64(bytes)) == std::string(bytes), "base64 does not round-trip");
+  Check(signature::FromBase64(signature::ToBase64(bytes)) == std::string(bytes),
+        "base64 does not round-trip");
   return 0;
 }

@@ -43,8 +43,8 @@ int MakeKey(const std::vector<std::string>& args, Ports ports, std::ostream& out
   ports.files.WriteBytes(public_file, pair.public_pem);
   out << "wrote " << private_file.string()
       << ": the private key; keep it offline, never in a package or a repository\n"
-      << "wrote " << public_file.string() << ": the public key; build box_update with -DBOX_TRUSTED_KEYS="
-      << public_file.string() << "\n";
+      << "wrote " << public_file.string()
+      << ": the public key; build box_update with -DBOX_TRUSTED_KEYS=" << public_file.string() << "\n";
   return 0;
 }
 

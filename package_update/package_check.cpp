@@ -354,12 +354,14 @@ class Checker {
       if (!file) {
         Add(kSignature, "is damaged or cut short: sign the package again");
       } else {
-        notes_.push_back({kSignature, "made with the key " + file->key_id + " (give --public-key to verify it)"});
+        notes_.push_back(
+            {kSignature, "made with the key " + file->key_id + " (give --public-key to verify it)"});
       }
       return;
     }
     if (manifest == tree_.end()) return;  // named above
-    const auto check = signature::CheckSignature(manifest->second.bytes, it->second.bytes, options_.public_keys);
+    const auto check =
+        signature::CheckSignature(manifest->second.bytes, it->second.bytes, options_.public_keys);
     switch (check.verdict) {
       case signature::Verdict::Trusted:
         notes_.push_back({kSignature, "a good signature of " + check.signer});
@@ -371,7 +373,8 @@ class Checker {
         Add(kSignature, "was made with another key than the one(s) given");
         break;
       case signature::Verdict::NoMatch:
-        Add(kSignature, "does not match SHA256SUMS: the sums were changed after " + check.signer + " signed them");
+        Add(kSignature,
+            "does not match SHA256SUMS: the sums were changed after " + check.signer + " signed them");
         break;
     }
   }

@@ -26,8 +26,9 @@ std::vector<std::string_view> Lines(std::string_view bytes) {
 }
 
 bool IsKeyId(std::string_view text) {
-  return text.size() == 64 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // One INTEGER of at most 32 bytes of value, written right-aligned into `out`.
@@ -57,7 +58,8 @@ std::optional<RawSignature> ReadDerSignature(std::string_view der) {
   if (length >= 0x80 || der.size() != 2 + length) return std::nullopt;
   der.remove_prefix(2);
   RawSignature raw{};
-  if (!ReadInteger(der, raw.data()) || !ReadInteger(der, raw.data() + 32) || !der.empty()) return std::nullopt;
+  if (!ReadInteger(der, raw.data()) || !ReadInteger(der, raw.data() + 32) || !der.empty())
+    return std::nullopt;
   return raw;
 }
 

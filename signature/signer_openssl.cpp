@@ -31,7 +31,8 @@ std::string Text(BIO* bio) {
 
 std::string PublicPem(EVP_PKEY* key) {
   const Bio out(BIO_new(BIO_s_mem()));
-  if (!out || PEM_write_bio_PUBKEY(out.get(), key) != 1) throw std::runtime_error("cannot write the public key");
+  if (!out || PEM_write_bio_PUBKEY(out.get(), key) != 1)
+    throw std::runtime_error("cannot write the public key");
   return Text(out.get());
 }
 
@@ -65,7 +66,8 @@ std::string SignSums(std::string_view private_pem, std::string_view sums) {
       EVP_DigestSign(context.get(), nullptr, &size, message, sums.size()) != 1)
     throw std::runtime_error("cannot sign");
   std::string der(size, '\0');
-  if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(der.data()), &size, message, sums.size()) != 1)
+  if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(der.data()), &size, message,
+                     sums.size()) != 1)
     throw std::runtime_error("cannot sign");
   der.resize(size);
   const auto point = ReadPublicKeyPem(PublicPem(key.get()));

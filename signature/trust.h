@@ -15,10 +15,10 @@ struct TrustedKey {
 };
 
 enum class Verdict {
-  Trusted,    // made by `signer` over these very sums
-  Damaged,    // the signature file is damaged or cut short
-  OtherKey,   // made by a key that is not trusted
-  NoMatch,    // made by a trusted key, but not over these sums
+  Trusted,   // made by `signer` over these very sums
+  Damaged,   // the signature file is damaged or cut short
+  OtherKey,  // made by a key that is not trusted
+  NoMatch,   // made by a trusted key, but not over these sums
 };
 
 struct SignatureCheck {

@@ -80,8 +80,8 @@ bool Verify(const PublicPoint& point, std::string_view message, const RawSignatu
     return false;
   std::array<UCHAR, 64> raw{};
   std::copy(signature.begin(), signature.end(), raw.begin());
-  return BCryptVerifySignature(key.handle, nullptr, digest.data(), static_cast<ULONG>(digest.size()), raw.data(),
-                               static_cast<ULONG>(raw.size()), 0) == 0;
+  return BCryptVerifySignature(key.handle, nullptr, digest.data(), static_cast<ULONG>(digest.size()),
+                               raw.data(), static_cast<ULONG>(raw.size()), 0) == 0;
 }
 
 std::string Sha256Hex(std::string_view bytes) {

@@ -23,9 +23,9 @@ PackageTrust Refuse(const std::string& reason) { return {texts::kUntrusted + rea
 bool WrittenByThePrograms(const std::string& path) {
   static const std::set<std::string> kWritten = [] {
     std::set<std::string> names{checksums::kSumsFile, signature::kSignatureFile};
-    for (const char* name : {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog, contracts::kMarkerFile,
-                             contracts::kImageMarker, contracts::kSecondImageMarker, contracts::kCheckHidLog,
-                             progress::kProgressFile, progress::kProgressTempFile}) {
+    for (const char* name : {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog,
+                             contracts::kMarkerFile, contracts::kImageMarker, contracts::kSecondImageMarker,
+                             contracts::kCheckHidLog, progress::kProgressFile, progress::kProgressTempFile}) {
       names.insert(std::string(contracts::kTmpFolder) + "/" + name);
     }
     return names;
@@ -65,7 +65,8 @@ PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::p
   }
   const auto present = files.ListFiles(start_folder);
   if (!present) return Refuse(texts::kUnreadableFolder);
-  if (const auto unlisted = FirstUnlisted(*present, *sums)) return Refuse("\"" + *unlisted + "\"" + texts::kNotListed);
+  if (const auto unlisted = FirstUnlisted(*present, *sums))
+    return Refuse("\"" + *unlisted + "\"" + texts::kNotListed);
   const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
   const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst, signature::Sha256Hex);
   if (!issues.empty()) {

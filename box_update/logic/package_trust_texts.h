@@ -7,7 +7,8 @@ inline constexpr const char* kUntrusted = "The update package cannot be trusted:
 inline constexpr const char* kAdvice =
     " Nothing was sent to the box. Download the package again from its maker.";
 inline constexpr const char* kNoSums = "SHA256SUMS is missing or cannot be read.";
-inline constexpr const char* kNoSignature = "it has no signature (SHA256SUMS.sig is missing or is not a file).";
+inline constexpr const char* kNoSignature =
+    "it has no signature (SHA256SUMS.sig is missing or is not a file).";
 inline constexpr const char* kDamaged = "its signature SHA256SUMS.sig is damaged or cut short.";
 inline constexpr const char* kOtherKey = "SHA256SUMS.sig was made with a key this program does not trust.";
 // The signer's name follows.

@@ -43,7 +43,8 @@ struct SignedPackage {
   SignedPackage() {
     for (const auto& [path, bytes] : files) sums += checksums::SumsLine(checksums::Sha256Hex(bytes), path);
     signature = signature::SignSums(MakerKey().private_pem, sums);
-    scene.form.trusted_keys = {{"old key", signature::MakeKeyPair().public_pem}, {"maker", MakerKey().public_pem}};
+    scene.form.trusted_keys = {{"old key", signature::MakeKeyPair().public_pem},
+                               {"maker", MakerKey().public_pem}};
   }
   void LayOut() const {
     for (const auto& [path, bytes] : files) {
@@ -93,7 +94,9 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
        },
        "SHA256SUMS was changed after it was signed by maker."},
       {"signed with another key",
-       [](SignedPackage& p) { p.signature = signature::SignSums(signature::MakeKeyPair().private_pem, p.sums); },
+       [](SignedPackage& p) {
+         p.signature = signature::SignSums(signature::MakeKeyPair().private_pem, p.sums);
+       },
        "made with a key this program does not trust"},
       {"a signature cut short", [](SignedPackage& p) { p.signature.resize(p.signature.size() - 20); },
        "SHA256SUMS.sig is damaged or cut short"},

@@ -61,12 +61,16 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
   };
   const Case cases[] = {
       {"a changed script",
-       [](const fs::path& p) { WriteFile(p / "_tmp_/_load_2_tmp.bat", ReadFile(p / "_tmp_/_load_2_tmp.bat") + "x\n"); },
+       [](const fs::path& p) {
+         WriteFile(p / "_tmp_/_load_2_tmp.bat", ReadFile(p / "_tmp_/_load_2_tmp.bat") + "x\n");
+       },
        "_tmp_/_load_2_tmp.bat: does not match"},
       {"a changed image", [](const fs::path& p) { WriteFile(p / "_tmp_/box_fw.v108.bin", "other"); },
        "_tmp_/box_fw.v108.bin: does not match"},
       {"a changed loader",
-       [](const fs::path& p) { WriteFile(p / "_tmp_/flash_loader", ReadFile(p / "_tmp_/flash_loader") + "x"); },
+       [](const fs::path& p) {
+         WriteFile(p / "_tmp_/flash_loader", ReadFile(p / "_tmp_/flash_loader") + "x");
+       },
        "_tmp_/flash_loader: does not match"},
       {"an added script", [](const fs::path& p) { WriteFile(p / "_tmp_/1_load_2_tmp.bat", "#!/bin/sh\n"); },
        "_tmp_/1_load_2_tmp.bat: is not listed"},
@@ -80,16 +84,19 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
          fs::create_directories(root_ / "other");
          ASSERT_EQ(Run({"--make-key", (root_ / "other/key").string()}), 0) << err_;
          fs::remove_all(p);
-         ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs("linux").string(), "--out",
-                        p.parent_path().string(), "--sign", (root_ / "other/key.key").string()}),
+         ASSERT_EQ(Run({(root_ / "src/update.txt").string(), "--programs", Programs("linux").string(),
+                        "--out", p.parent_path().string(), "--sign", (root_ / "other/key.key").string()}),
                    0)
              << err_;
        },
        "SHA256SUMS.sig: was made with another key"},
       {"a signature cut short",
-       [](const fs::path& p) { WriteFile(p / "SHA256SUMS.sig", ReadFile(p / "SHA256SUMS.sig").substr(0, 90)); },
+       [](const fs::path& p) {
+         WriteFile(p / "SHA256SUMS.sig", ReadFile(p / "SHA256SUMS.sig").substr(0, 90));
+       },
        "SHA256SUMS.sig: is damaged or cut short"},
-      {"a garbage signature", [](const fs::path& p) { WriteFile(p / "SHA256SUMS.sig", std::string(200, 'Z')); },
+      {"a garbage signature",
+       [](const fs::path& p) { WriteFile(p / "SHA256SUMS.sig", std::string(200, 'Z')); },
        "SHA256SUMS.sig: is damaged or cut short"},
       {"no signature", [](const fs::path& p) { fs::remove(p / "SHA256SUMS.sig"); },
        "SHA256SUMS.sig: missing: the package is not signed"},

@@ -16,7 +16,8 @@ using signature::RawSignature;
 
 std::string Bytes(const std::string& hex) {
   std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
 }
 
@@ -114,8 +115,8 @@ TEST(SignatureFile, RefusesDamagedOnes) {
       with_der("3046022100" + kSampleR + "022100" + kSampleS + "00"),  // a byte after the sequence
       with_der("3047022100" + kSampleR + "022100" + kSampleS),         // the sequence longer than the bytes
       with_der("30460221" + std::string("00") + kSampleR + "022200" + kSampleS),
-      with_der("302602020001022100" + kSampleS),                          // a zero it did not need
-      with_der("3025020180022100" + kSampleS),                            // negative
+      with_der("302602020001022100" + kSampleS),  // a zero it did not need
+      with_der("3025020180022100" + kSampleS),    // negative
       with_der("30450220" + kSampleR.substr(0, 64) + "022100" + kSampleS + "00"),
       with_der("3047022200" + std::string("00") + kSampleR + "022100" + kSampleS),  // 33 bytes of value
       with_der("3006020100020100").substr(0, 20),
