@@ -59,6 +59,8 @@ package_update=$root/build/wine-host/bin/package_update
 unit_tests() {  # arch
   echo command_line_tests win32_adapter_tests
   [ "$1" = win64 ] && echo win_loader_tests box_update_tests
+  # The CNG verifier on the same known answers as libcrypto.
+  [ "$1" = win64 ] && echo signature_tests
   return 0
 }
 for arch in $arches; do
@@ -108,6 +110,7 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 }
 source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
+source "$root/tests/wine/signed_package.sh"
 
 run_unit_tests() {  # bin folder, arch
   local test
@@ -196,6 +199,8 @@ for arch in $wine_runs; do
   loaders_e2e "$bin" "$scratch/$arch"
   echo "-- $arch: box_update"
   box_update_flow "$bin" "$arch"
+  echo "-- $arch: box_update, signed and tampered packages"
+  signed_package_flows "$bin" "$arch"
   echo "-- $arch: box_update, an update stopped"
   box_update_stop "$bin" "$arch"
   box_update_refuses "$bin" "$arch"
