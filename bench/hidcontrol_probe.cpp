@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hidaccess/hid_library.h"
-#include "hidcontrol/win32/hid_control.h"
+#include "hidcontrol/common/record_rules.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   if (count == 0) {
     HidControlRecord raw{};
     hidcontrol::PackDevicePath(
-        raw, winhid::kRecordMark,
+        raw, hidcontrol::kWindowsRecords.mark,
         "\\\\?\\hid#vid_0483&pid_572a#0&0&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}", "");
     std::copy(std::begin(raw.bytes), std::end(raw.bytes), record.bytes.begin());
   }

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "box_update/logic/package_trust.h"
-#include "box_update/portable/std_file_system.h"
+#include "files/std_file_system.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "signature/signer.h"

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "box_update/logic/progress_model.h"
-#include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/ports/form_events.h"
 #include "contracts/progress_format.h"
+#include "files/std_file_system.h"
 #include "virtual_box/box_server.h"
 
 namespace {

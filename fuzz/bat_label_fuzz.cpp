@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "box_update/util/text_lines.h"
 #include "tests/fakes/form_ports.h"
 #include "tests/fakes/work_folder.h"
+#include "util/text_lines.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "box_update/util/file_mask.h"
 #include "tests/fakes/work_folder.h"
+#include "util/file_mask.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "package_update/binary_kind.h"
 #include "package_update/description.h"
 #include "package_update/exports.h"
+#include "package_update/manifest.h"
 #include "package_update/package_check.h"
 #include "package_update/package_io.h"
 #include "package_update/update_scripts.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "box_update/rtf/rtf_reader.h"
+#include "rtf/rtf_reader.h"
 #include "tests/fakes/work_folder.h"
 
 namespace {

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "hidaccess/device_ids.h"
 #include "hidaccess/device_record.h"
 
 namespace hid {
-
-inline constexpr std::uint16_t kVendorId = 0x0483;
-inline constexpr std::uint16_t kProductIdA = 0x572A;
-inline constexpr std::uint16_t kProductIdB = 0x572B;
 
 // Every operation may block, but only for a bounded time (the library's own
 // read time-out at most). None throws; failures are answers.

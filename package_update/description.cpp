@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "box_update/util/text_lines.h"
+#include "util/text_lines.h"
 
 namespace package {
 namespace {

@@ -1,6 +1,7 @@
 #include "package_update/layout.h"
 
 #include "package_update/binary_kind.h"
+#include "package_update/manifest.h"
 #include "package_update/package_check.h"
 #include "package_update/update_scripts.h"
 

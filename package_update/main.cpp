@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "box_update/portable/std_file_system.h"
+#include "files/std_file_system.h"
 #include "package_update/command.h"
 #include "package_update/libarchive_port.h"
 #include "package_update/std_folders.h"

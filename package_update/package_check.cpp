@@ -6,24 +6,19 @@
 #include <optional>
 #include <set>
 
-#include "box_update/rtf/rtf_reader.h"
-#include "box_update/util/text_lines.h"
-#include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
 #include "package_update/exports.h"
+#include "package_update/instruction_text.h"
 #include "package_update/windows_names.h"
 #include "signature/key_file.h"
 #include "signature/signature_file.h"
+#include "util/fold_case.h"
+#include "util/text_lines.h"
 
 namespace package {
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -51,7 +46,7 @@ class Checker {
     if (auto it = tree_.find(path); it != tree_.end()) return &it->second;
     if (!windows_) return nullptr;
     for (const auto& [name, file] : tree_) {
-      if (Lower(name) == Lower(path)) return &file;
+      if (box_update::Folded(name) == box_update::Folded(path)) return &file;
     }
     return nullptr;
   }
@@ -161,7 +156,8 @@ class Checker {
     for (const char* prefix : kVersionPrefixes) {
       for (const char* script : kScriptNames) {
         const std::string wanted = std::string(prefix) + script;
-        if (name == wanted || (windows_ && Lower(name) == Lower(wanted))) return true;
+        if (name == wanted || (windows_ && box_update::Folded(name) == box_update::Folded(wanted)))
+          return true;
       }
     }
     return false;
@@ -173,10 +169,10 @@ class Checker {
     for (const auto& [path, file] : tree_) {
       if (path.rfind(folder, 0) != 0) continue;
       const std::string name = path.substr(folder.size());
-      const std::string lower = Lower(name);
-      const auto load = lower.find("load");
-      if (load == std::string::npos || lower.find("_tmp", load) == std::string::npos) continue;
-      if (EndsWith(lower, ".tmp") || EndsWith(lower, ".log") || IsScriptName(name)) continue;
+      const std::string folded = box_update::Folded(name);
+      const auto load = folded.find("LOAD");
+      if (load == std::string::npos || folded.find("_TMP", load) == std::string::npos) continue;
+      if (EndsWith(folded, ".TMP") || EndsWith(folded, ".LOG") || IsScriptName(name)) continue;
       Add(path, std::string("is no name box_update looks for: the update scripts are ") +
                     contracts::kMainScript + ", " + contracts::kScript2_2 + " and " + contracts::kScript3 +
                     ", with the prefix 1 or 2 for the older versions");
@@ -229,7 +225,7 @@ class Checker {
         continue;
       }
       const std::string name = text.substr(open + 1, close - open - 1);
-      if (EndsWith(Lower(name), ".bin")) {
+      if (EndsWith(box_update::Folded(name), ".BIN")) {
         if (name.find_first_of("/\\") != std::string::npos) {
           Add(path, "names the image \"" + name + "\" outside _tmp_; the package must hold it in _tmp_");
         } else if (!Find(InTmp(name))) {
@@ -276,46 +272,12 @@ class Checker {
 
   // The lines the window shows, or nothing when the text cannot be shown.
   std::optional<std::size_t> TextLines(const std::string& path, const std::string& bytes) {
-    if (bytes.empty()) {
-      Add(path, "is empty");
+    const ShownText shown = ReadInstructionText(bytes);
+    if (!shown.problem.empty()) {
+      Add(path, shown.problem);
       return std::nullopt;
     }
-    if (rtf::IsRtf(bytes)) {
-      if (auto damage = BraceDamage(bytes)) {
-        Add(path, "is not readable as rich text (RTF): " + *damage);
-        return std::nullopt;
-      }
-      const auto document = rtf::Read(bytes);
-      std::size_t shown = 0;
-      for (const auto& paragraph : document.paragraphs) shown += paragraph.Text().empty() ? 0 : 1;
-      if (shown == 0) {
-        Add(path, "is rich text (RTF) with no text to show");
-        return std::nullopt;
-      }
-      return document.paragraphs.size();
-    }
-    if (bytes.find('\0') != std::string::npos) {
-      Add(path,
-          "is neither rich text (RTF) nor plain text (it holds zero bytes, like a word processor's "
-          "own format); save it as RTF");
-      return std::nullopt;
-    }
-    return box_update::SplitLines(bytes).size();
-  }
-
-  static std::optional<std::string> BraceDamage(const std::string& bytes) {
-    long depth = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\\') {
-        ++i;
-      } else if (bytes[i] == '{') {
-        ++depth;
-      } else if (bytes[i] == '}' && --depth < 0) {
-        return std::string("a closing brace has no opening one");
-      }
-    }
-    if (depth > 0) return std::string("it ends inside an open group (cut short?)");
-    return std::nullopt;
+    return shown.lines;
   }
 
   void Manifest() {
@@ -394,15 +356,6 @@ std::vector<Finding> CheckPackage(const PackageTree& tree) { return Checker(tree
 
 CheckReport CheckPackage(const PackageTree& tree, const CheckOptions& options) {
   return Checker(tree, options).Run();
-}
-
-std::string ManifestText(const PackageTree& tree) {
-  std::string text;
-  for (const auto& [path, file] : tree) {
-    if (path != kManifest && path != kSignature)
-      text += checksums::SumsLine(checksums::Sha256Hex(file.bytes), path);
-  }
-  return text;
 }
 
 }  // namespace package

@@ -40,8 +40,4 @@ struct CheckReport {
 
 CheckReport CheckPackage(const PackageTree& tree, const CheckOptions& options);
 
-// The manifest text for a tree: one "SHA256  path" line per file (the form
-// sha256sum -c reads), in path order, the manifest and its signature left out.
-std::string ManifestText(const PackageTree& tree);
-
 }  // namespace package

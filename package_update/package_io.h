@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "box_update/ports/file_system.h"
+#include "files/file_system.h"
 #include "package_update/package_check.h"
 #include "package_update/package_tree.h"
 

@@ -2,22 +2,17 @@
 
 #include <map>
 
+#include "util/fold_case.h"
+
 namespace package {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9: with any extension ("CON.bat") and in
 // any case, Windows opens the device of that name.
 bool IsDeviceName(const std::string& part) {
   std::string base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  base = Upper(base);
+  base = box_update::Folded(base);
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
   return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' &&
          base[3] <= '9';
@@ -36,7 +31,7 @@ std::optional<std::string> PartProblem(const std::string& part) {
            ", which Windows drops from a name";
   }
   if (IsDeviceName(part)) {
-    return "uses the name of the Windows device " + Upper(part.substr(0, part.find('.'))) +
+    return "uses the name of the Windows device " + box_update::Folded(part.substr(0, part.find('.'))) +
            ": Windows opens the device instead of the file";
   }
   return std::nullopt;
@@ -62,7 +57,7 @@ std::vector<CaseCollision> CaseCollisions(const std::vector<std::string>& paths)
   std::vector<CaseCollision> collisions;
   std::map<std::string, std::string> seen;
   for (const auto& path : paths) {
-    const auto [it, fresh] = seen.emplace(Upper(path), path);
+    const auto [it, fresh] = seen.emplace(box_update::Folded(path), path);
     if (!fresh) collisions.push_back({it->second, path});
   }
   return collisions;

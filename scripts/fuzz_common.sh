@@ -1,5 +1,6 @@
 # Shared by scripts/test.d/fuzz.sh and scripts/fuzz_long.sh: builds the
-# libFuzzer targets with clang in build/fuzz and runs one target.
+# fuzz preset whole in build/fuzz (the libFuzzer targets and every other
+# target of it) and runs one target.
 # Sourced, not run.
 
 fuzz_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

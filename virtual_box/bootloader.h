@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "contracts/virtual_box_wire.h"
 #include "virtual_box/behaviour.h"
-#include "virtual_box/wire.h"
 
 namespace vbox {
 

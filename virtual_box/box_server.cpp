@@ -4,8 +4,8 @@
 #include <array>
 #include <chrono>
 
+#include "contracts/virtual_box_wire.h"
 #include "virtual_box/server_socket.h"
-#include "virtual_box/wire.h"
 
 namespace vbox {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
-#include <stdexcept>
 
 namespace vbox {
 namespace {
@@ -71,7 +69,7 @@ std::optional<VirtualBox::Answer> VirtualBox::Handle(const std::vector<std::uint
 std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid) const {
   std::vector<const Slot*> found;
   for (const auto& slot : slots_) {
-    if (slot.present && vid == kVendorId && slot.device.pid == pid && found.size() < hid::kTableSize) {
+    if (slot.present && vid == hid::kVendorId && slot.device.pid == pid && found.size() < hid::kTableSize) {
       found.push_back(&slot);
     }
   }
@@ -205,15 +203,14 @@ void VirtualBox::Arrive(Slot& slot) {
   slot.last_data.reset();
   slot.loader = std::make_unique<Bootloader>(behaviour_, slot.id);
   ++presence_changes_;
-  if (on_presence) {
-    on_presence("arrive " + std::to_string(slot.id) + " " + Hex(slot.device.pid) + " " + slot.device.product);
-  }
+  if (on_presence)
+    on_presence(contracts::PresenceLine({true, slot.id, slot.device.pid, slot.device.product}));
 }
 
 void VirtualBox::Leave(Slot& slot) {
   slot.present = false;
   ++presence_changes_;
-  if (on_presence) on_presence("leave " + std::to_string(slot.id) + " " + Hex(slot.device.pid));
+  if (on_presence) on_presence(contracts::PresenceLine({false, slot.id, slot.device.pid, {}}));
 }
 
 void VirtualBox::Record(std::size_t index, bool complete) {
@@ -230,21 +227,6 @@ void VirtualBox::Record(std::size_t index, bool complete) {
   }
   results_.push_back(result);
   if (on_result) on_result(result);
-}
-
-std::optional<Presence> ParsePresence(const std::string& line) {
-  std::istringstream in(line);
-  std::string what, pid_text;
-  Presence presence;
-  if (!(in >> what >> presence.id >> pid_text) || (what != "arrive" && what != "leave")) return std::nullopt;
-  presence.arrival = what == "arrive";
-  try {
-    presence.pid = static_cast<std::uint16_t>(std::stoul(pid_text, nullptr, 16));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (presence.arrival) std::getline(in >> std::ws, presence.product);
-  return presence;
 }
 
 }  // namespace vbox

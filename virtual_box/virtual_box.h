@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "contracts/presence_line.h"
+#include "contracts/virtual_box_wire.h"
+#include "hidaccess/device_ids.h"
 #include "virtual_box/behaviour.h"
 #include "virtual_box/bootloader.h"
-#include "virtual_box/wire.h"
 
 namespace vbox {
 
 using Clock = std::chrono::steady_clock;
 
 struct DeviceSpec {
-  std::uint16_t pid = 0x572A;
+  std::uint16_t pid = hid::kProductIdA;
   std::string product = "F HID Bootloader";
 };
 
@@ -38,24 +40,12 @@ std::string Verdict(const TransferResult& result);
 // One line: image device=0 pid=572A bytes=3072 result=match duration_us=1234
 std::string Describe(const TransferResult& result);
 
-// A change of presence as on_presence tells it: "arrive <id> <pid> <product>"
-// or "leave <id> <pid>" (pid in hex).
-struct Presence {
-  bool arrival = false;
-  std::uint32_t id = 0;
-  std::uint16_t pid = 0;
-  std::string product;  // arrivals only
-};
-std::optional<Presence> ParsePresence(const std::string& line);
-
 class VirtualBox {
  public:
   VirtualBox(std::vector<DeviceSpec> devices, Behaviour behaviour);
   // The bootloaders keep a reference to the behaviour: the box stays in place.
   VirtualBox(const VirtualBox&) = delete;
   VirtualBox& operator=(const VirtualBox&) = delete;
-
-  static constexpr std::uint16_t kVendorId = 0x0483;
 
   // Puts every device on the bus (after the callbacks are set, so that they
   // see the first arrivals).
@@ -88,7 +78,7 @@ class VirtualBox {
   // Command reports each device received, over all its appearances.
   const std::vector<ReportBytes>& commands(std::size_t device) const;
 
-  // Called with "arrive <id> <pid> <product>" or "leave <id> <pid>".
+  // Called with each arrival and removal as a presence line (contracts/presence_line.h).
   std::function<void(const std::string&)> on_presence;
   // Called with each result as it is recorded.
   std::function<void(const TransferResult&)> on_result;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "box_update/ports/file_system.h"
+#include "files/file_system.h"
 
 namespace box_update {
 

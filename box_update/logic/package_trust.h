@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "box_update/ports/file_system.h"
+#include "files/file_system.h"
 #include "signature/trust.h"
 
 namespace box_update {

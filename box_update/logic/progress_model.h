@@ -16,9 +16,9 @@
 #include <string>
 
 #include "box_update/ports/clock.h"
-#include "box_update/ports/file_system.h"
 #include "box_update/ports/progress_display.h"
 #include "contracts/progress_format.h"
+#include "files/file_system.h"
 
 namespace box_update {
 

@@ -28,15 +28,15 @@
 #include "box_update/logic/stall_watch.h"
 #include "box_update/logic/usb_monitor.h"
 #include "box_update/ports/clock.h"
-#include "box_update/ports/file_system.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
 #include "box_update/ports/registry_port.h"
 #include "box_update/ports/update_view.h"
-#include "box_update/util/text_lines.h"
 #include "contracts/file_names.h"
+#include "files/file_system.h"
 #include "hidaccess/hid_port.h"
+#include "util/text_lines.h"
 
 namespace box_update {
 

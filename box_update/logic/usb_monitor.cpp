@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "box_update/util/byte_order.h"
-#include "box_update/util/file_mask.h"
+#include "util/byte_order.h"
+#include "util/file_mask.h"
 
 namespace box_update {
 namespace {

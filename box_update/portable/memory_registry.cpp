@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "box_update/util/fold_case.h"
+#include "util/fold_case.h"
 
 namespace box_update {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "box_update/util/byte_order.h"
+#include "util/byte_order.h"
 
 namespace box_update {
 namespace {

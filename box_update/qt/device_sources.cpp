@@ -142,7 +142,7 @@ void UdevSource::ReadEvents() {
 }
 
 VirtualBoxSource::VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder)
-    : announcer_(*this, registry), file_(std::move(folder) / kEventFile) {
+    : announcer_(*this, registry), file_(std::move(folder) / contracts::kPresenceFile) {
   std::error_code error;
   const auto size = std::filesystem::file_size(file_, error);
   offset_ = error ? 0 : size;
@@ -181,7 +181,7 @@ void VirtualBoxSource::Poll() {
   for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string line = partial_.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (const auto event = usb_names::ParseBoxEvent(line)) {
+    if (const auto event = contracts::ParsePresenceLine(line)) {
       waiting_.push_back(*event);
     }
   }

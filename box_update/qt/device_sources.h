@@ -4,9 +4,8 @@
 //   read when its socket is readable (QSocketNotifier). A device arrives when
 //   it is bound (its interfaces, the HID one included, are set up by then)
 //   and leaves when it is removed.
-// - VirtualBoxSource: the virtual control box's event file
-//   `_tmp_/virtual_box.events` ("arrive <id> <pid> <product>" / "leave <id>
-//   <pid>", appended by the box), polled every kPollMs. Lines are announced
+// - VirtualBoxSource: the virtual control box's presence file in `_tmp_`
+//   (contracts/presence_line.h, appended by the box), polled every kPollMs. Lines are announced
 //   one poll after they were read, so the box, which writes a line before it
 //   answers on the new device, is reachable by then.
 //
@@ -33,6 +32,7 @@
 #include "box_update/ports/device_change_source.h"
 #include "box_update/ports/device_notification.h"
 #include "box_update/usb_names/usb_description.h"
+#include "contracts/presence_line.h"
 
 struct udev;
 struct udev_monitor;
@@ -80,7 +80,6 @@ class UdevSource final : public QObject {
 class VirtualBoxSource final : public QObject {
  public:
   static constexpr int kPollMs = 100;
-  static constexpr const char* kEventFile = "virtual_box.events";
 
   // `folder` is `_tmp_`; events already in the file are history, not news.
   VirtualBoxSource(MemoryRegistry& registry, std::filesystem::path folder);
@@ -95,7 +94,7 @@ class VirtualBoxSource final : public QObject {
   std::filesystem::path file_;
   std::uintmax_t offset_ = 0;
   std::string partial_;                       // a line not yet ended
-  std::vector<usb_names::BoxEvent> waiting_;  // read at the last poll
+  std::vector<contracts::Presence> waiting_;  // read at the last poll
   QTimer timer_;
 };
 

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "box_update/qt/program.h"
+#include "box_update/qt/program_qt.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

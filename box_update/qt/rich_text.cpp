@@ -5,7 +5,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
-#include "box_update/rtf/rtf_reader.h"
+#include "rtf/rtf_reader.h"
 
 namespace box_update::qt {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "box_update/ports/progress_layout.h"
 #include "box_update/qt/rich_text.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
 
 namespace box_update::qt {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "box_update/ports/usb_device_keys.h"
+#include "hidaccess/device_ids.h"
 
 namespace box_update::usb_names {
 namespace {
@@ -15,7 +16,6 @@ constexpr std::uint8_t kClassHid = 0x03;
 constexpr std::uint8_t kClassMassStorage = 0x08;
 constexpr std::uint8_t kClassHub = 0x09;
 constexpr std::uint8_t kClassCdcData = 0x0A;
-constexpr std::uint16_t kVendorSt = 0x0483;
 
 constexpr const char* kUsbDeviceClassGuid = "{A5DCBF10-6530-11D2-901F-00C04FB951ED}";
 
@@ -95,8 +95,9 @@ std::string DeviceDescription(const UsbDevice& device) {
   if (HasInterface(device, kClassHid)) parts.emplace_back("@input.inf,%hid.devicedesc%;USB Input Device");
   if (device.device_class == kClassCdc || HasInterface(device, kClassCdc) ||
       HasInterface(device, kClassCdcData)) {
-    parts.emplace_back(device.vendor == kVendorSt ? "@usbser.inf,%usbserial.devicedesc%;STM Serial Port"
-                                                  : "@usbser.inf,%usbserial.devicedesc%;USB Serial Device");
+    parts.emplace_back(device.vendor == hid::kVendorId
+                           ? "@usbser.inf,%usbserial.devicedesc%;STM Serial Port"
+                           : "@usbser.inf,%usbserial.devicedesc%;USB Serial Device");
   }
   for (const SerialChip& chip : kSerialChips) {
     if (chip.vendor == device.vendor) {
@@ -134,37 +135,12 @@ std::string Register(MemoryRegistry& registry, const UsbDevice& device) {
   return name;
 }
 
-std::optional<BoxEvent> ParseBoxEvent(std::string_view line) {
-  const auto word = [&line]() {
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::string_view{};
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    const std::string_view found = line.substr(start, end - start);
-    line.remove_prefix(end);
-    return found;
-  };
-  BoxEvent event;
-  const std::string_view action = word();
-  if (action == "arrive") {
-    event.arrival = true;
-  } else if (action != "leave") {
-    return std::nullopt;
-  }
-  const std::string_view id = word();
-  const std::string_view pid = word();
-  const auto [id_end, id_error] = std::from_chars(id.data(), id.data() + id.size(), event.id);
-  if (id.empty() || id_error != std::errc() || id_end != id.data() + id.size() || !ParseHex(pid, event.pid)) {
-    return std::nullopt;
-  }
-  return event;
-}
-
-UsbDevice VirtualBoxDevice(const BoxEvent& event) {
+UsbDevice VirtualBoxDevice(const contracts::Presence& presence) {
   UsbDevice device;
-  device.vendor = kVendorSt;
-  device.product = event.pid;
+  device.vendor = hid::kVendorId;
+  device.product = presence.pid;
   device.interfaces = {InterfaceClass{kClassHid, 0, 0}};
-  device.instance = "VBOX" + std::to_string(event.id);
+  device.instance = "VBOX" + std::to_string(presence.id);
   return device;
 }
 

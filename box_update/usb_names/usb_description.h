@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "box_update/portable/memory_registry.h"
+#include "contracts/presence_line.h"
 
 namespace box_update::usb_names {
 
@@ -50,15 +50,7 @@ std::string InterfaceName(const UsbDevice& device);
 // the USB enumeration key) and returns the interface name to announce.
 std::string Register(MemoryRegistry& registry, const UsbDevice& device);
 
-// A line of the virtual box's event file: "arrive <id> <pid> <product>" or
-// "leave <id> <pid>".
-struct BoxEvent {
-  bool arrival = false;
-  std::uint32_t id = 0;
-  std::uint16_t pid = 0;
-};
-std::optional<BoxEvent> ParseBoxEvent(std::string_view line);
 // The virtual box's bootloader as a USB device: a HID device of ST's vendor id.
-UsbDevice VirtualBoxDevice(const BoxEvent& event);
+UsbDevice VirtualBoxDevice(const contracts::Presence& presence);
 
 }  // namespace box_update::usb_names

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "contracts/virtual_box_wire.h"
 #include "hidcontrol/virtual/loopback_client.h"
-#include "virtual_box/wire.h"
 
 namespace hidcontrol::loopback {
 

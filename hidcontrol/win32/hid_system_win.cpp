@@ -12,7 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "hidaccess/record_layout.h"
-#include "hidcontrol/win32/windows_hid_system.h"
+#include "hidcontrol/win32/hid_system_win.h"
 
 namespace hidcontrol {
 namespace {

@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+source scripts/stage_note.sh
 if [ "${BOX_FORMAT_CHECK:-1}" = 0 ]; then
-  echo "format check skipped (BOX_FORMAT_CHECK=0)"
-  exit 0
+  stage_note "BOX_FORMAT_CHECK=0"
+  exit 77
 fi
 command -v clang-format >/dev/null || { echo "clang-format not found" >&2; exit 1; }
 

@@ -11,16 +11,28 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 jobs=$(nproc)
 arches=${WINE_ARCHES:-"win64 win32"}
+source "$root/scripts/stage_note.sh"
 
 "$root/scripts/install_deps.sh" --windows
 
 scratch=$(mktemp -d)
 
 # Some kernels cannot run 32-bit programs (no IA-32 emulation). Wine's own
-# loader is then 32-bit and fails at once, so the 64-bit loader is used
-# directly, and the x86 build is compiled but not run.
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  echo "-- this machine cannot run 32-bit programs: x86 is built, not run under Wine"
+# loader is 32-bit: there it fails at once with "Exec format error", the
+# 64-bit loader is used directly, and the x86 build is compiled but not run.
+# Any other failure of that loader is a broken installation, not the kernel.
+# BOX_NO_32BIT=1 takes the first way on any kernel.
+kernel_runs_32bit() {
+  [ "${BOX_NO_32BIT:-}" = 1 ] && return 1
+  local loader=/usr/lib/wine/wine error
+  [ -e "$loader" ] || { echo "wine stage: $loader is missing (scripts/install_deps.sh --windows)" >&2; exit 1; }
+  error=$("$loader" --version 2>&1 >/dev/null) && return 0
+  case $error in *"Exec format error"*) return 1 ;; esac
+  echo "wine stage: Wine's 32-bit loader fails, and not for the kernel: $error" >&2
+  exit 1
+}
+if ! kernel_runs_32bit; then
+  stage_note "x86 built, not run under Wine: this kernel runs no 32-bit programs"
   mkdir -p "$scratch/bin"
   for name in wine wine-stable; do
     printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' > "$scratch/bin/$name"
@@ -45,12 +57,14 @@ failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }
 
 # ---- builds ----
-echo "-- host build of the virtual box and the packager"
+# Every target of each preset this stage configures, benchmarks and the x86
+# tests included (a moved file must not leave one unbuilt), though only some
+# of them run below.
+echo "-- host build of the virtual box, the packager and the emulated kernel device"
 cmake --preset wine-host
-cmake --build "$root/build/wine-host" -j "$jobs" --target virtual_box package_update
-# The box as an emulated kernel device, where umockdev is there (for our DLL);
-# without it the emulated-device case says it is skipped.
-cmake --build "$root/build/wine-host" -j "$jobs" --target usb_kernel_box || true
+cmake --build "$root/build/wine-host" -j "$jobs"
+# Without umockdev there is no usb_kernel_box; the emulated-device case then
+# says it is skipped.
 virtual_box=$root/build/wine-host/bin/virtual_box
 package_update=$root/build/wine-host/bin/package_update
 
@@ -64,16 +78,13 @@ unit_tests() {  # arch
   return 0
 }
 for arch in $arches; do
-  targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
-           $(unit_tests "$arch"))
-  targets+=(hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests)  # our DLL for real USB
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
   # the tests do not measure speed.
   preset=windows-x64
   [ "$arch" = win32 ] && preset=windows-x86
   cmake --preset "$preset"
-  cmake --build "$root/build/$arch" -j "$jobs" --target "${targets[@]}"
+  cmake --build --preset "$preset" -j "$jobs"
 done
 source "$root/tests/wine/hidcontrol_win32.sh"
 source "$root/tests/wine/hidcontrol_win32_kernel.sh"

@@ -1,18 +1,16 @@
 #!/bin/busybox sh
 # The guest's first program (in the initramfs): loads the drivers, mounts the
-# host's root read-only and the output folder read-write over virtio-9p, and
-# switches into the host's root to run the command the host left in the
-# output folder. The guest powers off when it ends.
+# host's root read-only and the folders the host shares apart (the output
+# folder read-write) under /run/usb_vm/ over virtio-9p, and switches into the
+# host's root to run the command the host left in the output folder. The
+# guest powers off when it ends.
 /bin/busybox --install -s /bin
 export PATH=/bin
+# The host waits for this line to know a KVM guest came up.
+echo "usb_vm: init started"
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
-
-out=
-for word in $(cat /proc/cmdline); do
-  case $word in usb_vm.out=*) out=${word#usb_vm.out=} ;; esac
-done
 
 for module in $(cat /load-order); do
   case $module in
@@ -28,10 +26,21 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144,cache=loose hostroo
 for dir in tmp run var/tmp var/lib/xkb; do
   mount -t tmpfs -o mode=1777 tmpfs "/newroot/$dir"
 done
-# The output folder may lie in one of those (the host's /tmp, say).
-mkdir -p "/newroot$out"
-mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 scratch "/newroot$out" ||
-  { echo "usb_vm: cannot mount the output folder"; echo o >/proc/sysrq-trigger; }
+# The shared folders, by their tags; the host's own paths to them may be
+# hidden under the fresh /tmp or closed to the guest's ordinary user.
+for tag_file in /sys/bus/virtio/drivers/9pnet_virtio/*/mount_tag; do
+  tag=$(tr -d '\000\n' <"$tag_file")
+  options=trans=virtio,version=9p2000.L,msize=262144
+  case $tag in
+    hostroot) continue ;;
+    out) ;;
+    *) options=$options,ro ;;
+  esac
+  mkdir -p "/newroot/run/usb_vm/$tag"
+  mount -t 9p -o "$options" "$tag" "/newroot/run/usb_vm/$tag" ||
+    { echo "usb_vm: cannot mount the shared folder $tag"; echo o >/proc/sysrq-trigger; }
+done
+out=/run/usb_vm/out
 mount -t configfs configfs /sys/kernel/config
 mount --move /dev /newroot/dev
 mkdir -p /newroot/dev/shm /newroot/dev/pts 2>/dev/null
@@ -45,7 +54,7 @@ mount --move /proc /newroot/proc
 exec switch_root /newroot /bin/sh -c "
   export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/root
   mkdir -p /tmp/root
-  /bin/sh '$out/guest.cmd' >'$out/guest.log' 2>&1
+  /bin/bash '$out/guest.cmd' >'$out/guest.log' 2>&1
   echo \$? >'$out/guest.rc'
   sync
   echo o >/proc/sysrq-trigger

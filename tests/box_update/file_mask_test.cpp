@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "box_update/util/file_mask.h"
+#include "util/file_mask.h"
 
 namespace {
 

@@ -90,22 +90,10 @@ TEST(UsbDescription, ReadsInterfacesFromRawDescriptors) {
   EXPECT_TRUE(InterfacesFromDescriptors(std::string("\x00\x04", 2)).empty());
 }
 
-TEST(UsbDescription, ReadsTheVirtualBoxEvents) {
-  const auto arrive = ParseBoxEvent("arrive 7 572A F HID-2 Bootloader");
-  ASSERT_TRUE(arrive);
-  EXPECT_TRUE(arrive->arrival);
-  EXPECT_EQ(arrive->id, 7u);
-  EXPECT_EQ(arrive->pid, 0x572A);
-  const auto leave = ParseBoxEvent("leave 7 572A");
-  ASSERT_TRUE(leave);
-  EXPECT_FALSE(leave->arrival);
-  for (const char* bad :
-       {"", "arrive", "arrive x 572A", "leave 7", "leave 7 zz", "come 7 572A", "arrive 99999999999 572A"}) {
-    EXPECT_FALSE(ParseBoxEvent(bad)) << bad;
-  }
-  const UsbDevice device = VirtualBoxDevice(*arrive);
+TEST(UsbDescription, TheVirtualBoxIsAHidDeviceNamedPerAppearance) {
+  const UsbDevice device = VirtualBoxDevice({true, 7, 0x572A, "F HID-2 Bootloader"});
   EXPECT_TRUE(ClassifyDevice(DeviceDescription(device)).hid);
-  EXPECT_NE(InterfaceName(device), InterfaceName(VirtualBoxDevice({true, 8, 0x572A})));
+  EXPECT_NE(InterfaceName(device), InterfaceName(VirtualBoxDevice({true, 8, 0x572A, {}})));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "contracts/file_names.h"
 #include "contracts/log_lines.h"
+#include "contracts/presence_line.h"
 #include "contracts/script_label.h"
 
 namespace contracts {
@@ -37,6 +38,7 @@ TEST(Contracts, NamesStayAsPackagesExpectThem) {
       {kLoadStop, "STOP_LOAD  <<"},
       {kAcknowledgeLine, " HID << CMD_Ack "},
       {kFlashDone, "> Flash Done !"},
+      {kPresenceFile, "virtual_box.events"},
   };
   for (const auto& c : cases) EXPECT_STREQ(c.name, c.expected);
 }

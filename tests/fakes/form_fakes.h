@@ -14,7 +14,7 @@
 #include "box_update/ports/local_time_format.h"
 #include "box_update/ports/process_runner.h"
 #include "box_update/ports/update_view.h"
-#include "box_update/util/text_lines.h"
+#include "util/text_lines.h"
 
 namespace box_update_test {
 

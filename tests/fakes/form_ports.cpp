@@ -1,6 +1,6 @@
 #include "tests/fakes/form_ports.h"
 
-#include "box_update/util/file_mask.h"
+#include "util/file_mask.h"
 
 namespace fuzz {
 

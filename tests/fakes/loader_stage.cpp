@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "contracts/file_names.h"
-#include "virtual_box/wire.h"
+#include "contracts/virtual_box_wire.h"
 
 namespace testing_support {
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "tests/fakes/temp_folder.h"
 #include "tests/faults/fault_fixture.h"
 
 namespace faults {
@@ -42,6 +43,26 @@ class LoaderFaults : public FaultStage {
     EXPECT_EQ(Count(results, "result=match"), complete ? 1u : 0u);
   }
 };
+
+// The check that keeps the unprivileged runs from failing with an unexplained
+// 127 when the build lies in a folder others may not enter.
+TEST(FaultStageReach, NamesTheFirstFolderOthersCannotPass) {
+  testing_support::TempFolder scratch(false);
+  const fs::path open = scratch.path() / "open";
+  const fs::path closed = open / "closed";
+  fs::create_directories(closed / "inner");
+  const auto passable = fs::perms::owner_all | fs::perms::others_exec;
+  fs::permissions(scratch.path(), passable);
+  fs::permissions(open, passable);
+  fs::permissions(closed, fs::perms::owner_all);
+  fs::permissions(closed / "inner", passable);
+
+  EXPECT_EQ(ClosedToOthers(open / "program"), std::nullopt);
+  EXPECT_EQ(ClosedToOthers(closed), closed);
+  EXPECT_EQ(ClosedToOthers(closed / "inner" / "program"), closed);
+  fs::permissions(closed, fs::perms::owner_all | fs::perms::others_exec);
+  EXPECT_EQ(ClosedToOthers(closed / "inner" / "program"), std::nullopt);
+}
 
 // The flash loader keeps trying a stalled transfer on every pass: 104 blocks
 // of 25 failed writes and 5 ms each, for 1000 passes, which is some ten

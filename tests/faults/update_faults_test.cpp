@@ -9,8 +9,8 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/memory_registry.h"
-#include "box_update/portable/std_file_system.h"
 #include "box_update/ports/form_layout.h"
+#include "files/std_file_system.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
 #include "tests/fakes/form_fakes.h"

@@ -22,7 +22,8 @@
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_group.h"
 #include "box_update/qt/process_runner_qt.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
+#include "contracts/presence_line.h"
 #include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
 
@@ -274,7 +275,7 @@ TEST(QtProcessRunner, StopEndsTheScriptAndEveryProcessItStarted) {
 // file started afresh is read from its beginning.
 TEST(VirtualBoxSource, AnnouncesNewLinesOnePollLater) {
   testing_support::TempFolder folder(false);
-  const auto events = folder.path() / box_update::qt::VirtualBoxSource::kEventFile;
+  const auto events = folder.path() / contracts::kPresenceFile;
   testing_support::WriteFile(events, "arrive 1 572A F HID Bootloader\n");
   box_update::MemoryRegistry registry;
   box_update::TUsbClass monitor(registry);

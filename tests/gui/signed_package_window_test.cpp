@@ -15,8 +15,8 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/memory_registry.h"
-#include "box_update/portable/std_file_system.h"
-#include "box_update/qt/update_window.h"
+#include "files/std_file_system.h"
+#include "box_update/qt/update_window_qt.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "signature/signer.h"

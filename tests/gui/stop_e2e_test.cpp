@@ -27,13 +27,13 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/memory_registry.h"
-#include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_local_time_format.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/ports/progress_layout.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
+#include "files/std_file_system.h"
 #include "hidaccess/hid_library.h"
 #include "tests/fakes/temp_folder.h"
 

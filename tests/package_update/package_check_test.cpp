@@ -3,12 +3,13 @@
 
 #include <functional>
 
-#include "box_update/util/text_lines.h"
 #include "contracts/script_label.h"
 #include "package_update/binary_kind.h"
+#include "package_update/manifest.h"
 #include "package_update/package_check.h"
 #include "tests/fakes/library_images.h"
 #include "tests/package_update/package_fixture.h"
+#include "util/text_lines.h"
 
 namespace {
 

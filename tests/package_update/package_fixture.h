@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "box_update/portable/std_file_system.h"
+#include "files/std_file_system.h"
 #include "package_update/layout.h"
 #include "package_update/libarchive_port.h"
 #include "package_update/std_folders.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "package_update/command.h"
+#include "package_update/manifest.h"
 #include "package_update/package_io.h"
 #include "tests/package_update/package_fixture.h"
 

@@ -196,25 +196,3 @@ TEST_F(VirtualBoxTest, MalformedRequestsGetNoAnswer) {
 
 }  // namespace
 }  // namespace vbox
-
-namespace {
-
-// The presence lines are what the kernel and gadget boxes follow the virtual
-// box by: what it writes must read back, and anything else is no change.
-TEST(PresenceLine, ReadsWhatTheBoxWritesAndNothingElse) {
-  const auto arrival = vbox::ParsePresence("arrive 7 572b Control Box F HID-2 Bootloader");
-  ASSERT_TRUE(arrival);
-  EXPECT_TRUE(arrival->arrival);
-  EXPECT_EQ(arrival->id, 7u);
-  EXPECT_EQ(arrival->pid, 0x572B);
-  EXPECT_EQ(arrival->product, "Control Box F HID-2 Bootloader");
-  const auto departure = vbox::ParsePresence("leave 7 572b");
-  ASSERT_TRUE(departure);
-  EXPECT_FALSE(departure->arrival);
-  EXPECT_EQ(departure->pid, 0x572B);
-  for (const char* junk : {"", "arrive", "arrive x 572a", "arrive 1 zz", "stay 1 572a"}) {
-    EXPECT_FALSE(vbox::ParsePresence(junk)) << junk;
-  }
-}
-
-}  // namespace

@@ -32,13 +32,13 @@
 
 #include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/win32/device_source_win.h"
-#include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
+#include "box_update/win32/update_window_win.h"
+#include "files/std_file_system.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -128,7 +128,7 @@ bool InSight(HWND text_area, LONG index, int line_height) {
 
 // After a success the verdict line and the closing message's last line are
 // both in sight.
-bool VerdictAndClosingInSight(win32::FormWindow& window) {
+bool VerdictAndClosingInSight(win32::UpdateWindow& window) {
   const std::wstring text = window.TextAreaText();
   const std::size_t success = text.find(L" Update successfully completed.");
   const std::size_t last = text.find_last_not_of(L'\r');
@@ -166,7 +166,7 @@ struct Program {
   }
 
   std::unique_ptr<hid::BoundHidLibrary> library;
-  win32::FormWindow window;
+  win32::UpdateWindow window;
   StdFileSystem files;
   win32::WindowsProcessRunner runner;
   win32::WindowsRegistry registry;
@@ -198,7 +198,7 @@ int RunningLoaders() {
 // stall line shows, presses Alt+S where the focus is; once the question is
 // up, posts Yes to it. Posting keeps the keys out of this timer's own call.
 struct StopDriver {
-  win32::FormWindow* window = nullptr;
+  win32::UpdateWindow* window = nullptr;
   std::chrono::steady_clock::time_point started, stall_seen, stop_pressed;
   std::string stall_text;
   bool focus_on_stop = false;

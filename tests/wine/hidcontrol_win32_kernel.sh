@@ -1,7 +1,7 @@
 # Our HIDcontrol.dll against an emulated kernel device under Wine: the
 # virtual box's bootloader behind a umockdev hidraw node (usb_kernel_box),
 # which Wine's HID bus driver (winebus.sys, udev backend) enumerates when
-# Wine runs under umockdev's preload. Both loaders flash an image through
+# Wine's services run under umockdev's preload. Both loaders flash an image through
 # setupapi, hid.dll and overlapped file I/O, and a device that vanishes in
 # the middle of an image ends a loader cleanly. Sourced by
 # scripts/test.d/wine.sh; uses its fail, root and WINEPREFIX.
@@ -9,7 +9,7 @@
 hidcontrol_win32_kernel() {
   local bin=$1 arch=$2 work=$3/win32hid-kernel kernel_box=$4
   if [ ! -x "$kernel_box" ]; then
-    echo "   skipped: no usb_kernel_box (umockdev) in the host build"
+    stage_note "$arch: our DLL against an emulated kernel device: no usb_kernel_box (umockdev is not installed)"
     return
   fi
   # Wine's processes see the emulated device only when its wineserver starts
@@ -30,10 +30,19 @@ hidcontrol_win32_kernel() {
     mkdir -p "$run/_tmp_"
     cp "$bin/$loader.exe" "$bin/win32hid/HIDcontrol.dll" "$run/_tmp_/"
     head -c 5000 /dev/urandom > "$run/_tmp_/fw.bin"
+    # Only Wine's device side needs the preload, and only its 64-bit loader
+    # can take it (a 32-bit one, where the kernel runs those, complains on
+    # the program's console): the services start under it through wine64,
+    # the wineserver stays up meanwhile, and the loader runs without it.
     (cd "$run/_tmp_" && timeout 300 "$kernel_box" "${options[@]}" \
        --expect fw.bin --result "$run/result.txt" --run-ms 240000 -- \
-       sh -c "wine $loader.exe fw.bin > out.txt 2>&1; echo \$? > status; wineserver -k") \
+       sh -c "wineserver -p && /usr/lib/wine/wine64 wineboot > boot.txt 2>&1
+              env -u LD_PRELOAD wine cmd /c set > environment.txt 2>&1
+              env -u LD_PRELOAD wine $loader.exe fw.bin > out.txt 2>&1; echo \$? > status; wineserver -k") \
        > "$run/box.out" 2>&1 || true
+    # Would a 32-bit Wine loader meet the preload? Asked on any kernel.
+    grep -qi '^LD_PRELOAD=.*umockdev' "$run/_tmp_/environment.txt" &&
+      fail "the loader's Wine process inherits umockdev's preload, which a 32-bit Wine loader cannot take ($arch, $case)"
     local status
     status=$(cat "$run/_tmp_/status" 2>/dev/null || echo none)
     [ "$status" = 0 ] && [ ! -s "$run/_tmp_/out.txt" ] ||

@@ -13,18 +13,18 @@
 
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/progress_layout.h"
-#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/update_window_win.h"
 #include "tests/fakes/form_fakes.h"
 
 namespace box_update {
 namespace {
 
-class FormWindowTest : public ::testing::Test {
+class UpdateWindowTest : public ::testing::Test {
  protected:
-  win32::FormWindow window;
+  win32::UpdateWindow window;
 };
 
-TEST_F(FormWindowTest, StartsAsDesigned) {
+TEST_F(UpdateWindowTest, StartsAsDesigned) {
   EXPECT_EQ(window.Caption(Control::Form1), kDesignedTitle);
   EXPECT_EQ(window.Caption(Control::GrBox_VER), "   firmware version ");
   EXPECT_EQ(window.Caption(Control::Lab_USB), "USB :   ");
@@ -37,7 +37,7 @@ TEST_F(FormWindowTest, StartsAsDesigned) {
   EXPECT_EQ(window.Caption(Control::Lab_USB), " - - -");
 }
 
-TEST_F(FormWindowTest, CheckBoxesAndRadioButtonsFollowClicks) {
+TEST_F(UpdateWindowTest, CheckBoxesAndRadioButtonsFollowClicks) {
   window.SetVisible(Control::ChBox_1, true);
   window.SetVisible(Control::RadBut_V_1, true);
   SendMessageA(window.ControlHandle(Control::ChBox_1), BM_CLICK, 0, 0);
@@ -47,7 +47,7 @@ TEST_F(FormWindowTest, CheckBoxesAndRadioButtonsFollowClicks) {
   EXPECT_FALSE(window.IsChecked(Control::RadBut_V_0));
 }
 
-TEST_F(FormWindowTest, TextAreaLinesAreParagraphs) {
+TEST_F(UpdateWindowTest, TextAreaLinesAreParagraphs) {
   window.LoadText("one\r\ntwo\nthree\n");
   EXPECT_EQ(window.LineCount(), 3);
   window.AppendLine("");
@@ -73,7 +73,7 @@ TEST_F(FormWindowTest, TextAreaLinesAreParagraphs) {
 
 // RTF is told by the same rule as in the Qt window: white space (an editor's
 // byte-order-free blank line) may come before the group.
-TEST_F(FormWindowTest, RichTextIsReadNotShownAsCode) {
+TEST_F(UpdateWindowTest, RichTextIsReadNotShownAsCode) {
   for (const char* before : {"", " \r\n"}) {
     SCOPED_TRACE(testing::PrintToString(before));
     window.LoadText(std::string(before) +
@@ -86,7 +86,7 @@ TEST_F(FormWindowTest, RichTextIsReadNotShownAsCode) {
   }
 }
 
-TEST_F(FormWindowTest, TypingChangesNothing) {
+TEST_F(UpdateWindowTest, TypingChangesNothing) {
   window.LoadText("fixed");
   const HWND text_area = window.ControlHandle(Control::RichEdit1);
   SendMessageW(text_area, WM_CHAR, L'x', 0);
@@ -95,7 +95,7 @@ TEST_F(FormWindowTest, TypingChangesNothing) {
   EXPECT_EQ(window.TextAreaText(), L"fixed");
 }
 
-TEST_F(FormWindowTest, DockedTextAreaSpansTheClientWidth) {
+TEST_F(UpdateWindowTest, DockedTextAreaSpansTheClientWidth) {
   window.DockTextAreaTop(360);
   const auto area = [this] {
     RECT rect{};
@@ -115,7 +115,7 @@ TEST_F(FormWindowTest, DockedTextAreaSpansTheClientWidth) {
 }
 
 // While a script runs only Stop takes input; closing is the logic's question.
-TEST_F(FormWindowTest, WhileAScriptRunsOnlyStopTakesInputAndTheWindowStaysOpen) {
+TEST_F(UpdateWindowTest, WhileAScriptRunsOnlyStopTakesInputAndTheWindowStaysOpen) {
   box_update_test::FakeFormEvents logic;
   logic.may_close = false;
   window.Bind(logic);
@@ -154,7 +154,7 @@ TEST_F(FormWindowTest, WhileAScriptRunsOnlyStopTakesInputAndTheWindowStaysOpen) 
 
 // The bar and label under the text area follow the logic's stages; the update
 // timer is the window's own and reaches the logic while a script runs.
-TEST_F(FormWindowTest, ProgressBarLabelAndTimer) {
+TEST_F(UpdateWindowTest, ProgressBarLabelAndTimer) {
   box_update_test::FakeFormEvents logic;
   window.Bind(logic);
   const HWND label = window.ProgressLabelHandle();
@@ -235,7 +235,7 @@ std::wstring MsaaName(HWND control) {
 
 // Every control that takes input or names a part of the window has a name a
 // screen reader can say.
-TEST_F(FormWindowTest, EveryControlHasTheNameWindowsDerives) {
+TEST_F(UpdateWindowTest, EveryControlHasTheNameWindowsDerives) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   const struct {
     HWND control;
@@ -267,7 +267,7 @@ TEST_F(FormWindowTest, EveryControlHasTheNameWindowsDerives) {
 
 // A keyboard alone reaches DONE and the version choice, and, while a script
 // runs, Stop (Alt+S); the arrow keys stay among the version buttons.
-TEST_F(FormWindowTest, KeyboardReachesDoneTheVersionAndStop) {
+TEST_F(UpdateWindowTest, KeyboardReachesDoneTheVersionAndStop) {
   ShowWindow(window.Handle(), SW_SHOWNA);
   window.SetVisible(Control::RadBut_V_1, true);
   const auto tab_stops = [this] {
@@ -298,7 +298,7 @@ TEST_F(FormWindowTest, KeyboardReachesDoneTheVersionAndStop) {
 
 // Lines appended under rich-text instructions are written in the text area's
 // own size, not in the size of the instructions' last paragraph.
-TEST_F(FormWindowTest, AppendedLinesTakeTheTextAreasSize) {
+TEST_F(UpdateWindowTest, AppendedLinesTakeTheTextAreasSize) {
   window.SetTextFontSize(19);
   window.LoadText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\\b Verdict:\\b0\\par}");
   window.AppendLine("firmware: Y-ok ;");

@@ -6,19 +6,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "virtual_box/report_descriptor.h"
+
 namespace gbox {
 namespace fs = std::filesystem;
 namespace {
-
-// A vendor-defined collection of one 64-byte input and one 64-byte output
-// report without report ids, as the real bootloader describes itself.
-const unsigned char kReportDescriptor[] = {
-    0x06, 0x00, 0xFF,  // usage page: vendor defined
-    0x09, 0x01,        // usage 1
-    0xA1, 0x01,        // collection: application
-    0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02,  // input: 64 bytes
-    0x09, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0x91, 0x02,  // output: 64 bytes
-    0xC0};
 
 std::string Hex4(std::uint16_t value) {
   char text[8];
@@ -94,9 +86,10 @@ bool ConfigfsGadget::Build(const GadgetIdentity& identity, std::string& error) {
       WriteAttribute(function / "protocol", "0", error) &&
       WriteAttribute(function / "subclass", "0", error) &&
       WriteAttribute(function / "report_length", "64", error) &&
-      WriteAttribute(function / "report_desc",
-                     std::string(reinterpret_cast<const char*>(kReportDescriptor), sizeof kReportDescriptor),
-                     error);
+      WriteAttribute(
+          function / "report_desc",
+          std::string(reinterpret_cast<const char*>(vbox::kReportDescriptor), sizeof vbox::kReportDescriptor),
+          error);
   if (!built) return false;
   // One report per 1 ms frame at full speed, where the kernel lets us choose.
   std::error_code code;

@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "hidaccess/device_ids.h"
+
 namespace gbox {
 
 struct GadgetIdentity {
-  std::uint16_t vid = 0x0483;
-  std::uint16_t pid = 0x572A;
+  std::uint16_t vid = hid::kVendorId;
+  std::uint16_t pid = hid::kProductIdA;
   std::string product;
   std::string manufacturer = "Control box";
   std::string serial;

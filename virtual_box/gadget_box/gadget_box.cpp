@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "contracts/presence_line.h"
 #include "hidaccess/record_layout.h"
 
 namespace gbox {
@@ -55,7 +56,7 @@ void GadgetBox::Fail(const std::string& message) {
 // "arrive <id> <pid> <product>" or "leave <id> <pid>", in the order the box
 // made them: a restart is a leave and an arrive.
 void GadgetBox::OnPresence(const std::string& line) {
-  const std::optional<vbox::Presence> presence = vbox::ParsePresence(line);
+  const std::optional<contracts::Presence> presence = contracts::ParsePresenceLine(line);
   if (!presence) return;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     Slot& slot = slots_[i];

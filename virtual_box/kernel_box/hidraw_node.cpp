@@ -11,32 +11,13 @@
 #include <thread>
 #include <utility>
 
+#include "contracts/virtual_box_wire.h"
+#include "hidaccess/device_ids.h"
 #include "virtual_box/kernel_box/kernel_box.h"
-#include "virtual_box/wire.h"
+#include "virtual_box/report_descriptor.h"
 
 namespace kbox {
 namespace {
-
-// Vendor-defined page: one 64-byte input and one 64-byte output report, no
-// report ids, as the bootloader declares it.
-constexpr std::uint8_t kReportDescriptor[] = {
-    0x06, 0x00, 0xFF,  // Usage Page (vendor 0xFF00)
-    0x09, 0x01,        // Usage (1)
-    0xA1, 0x01,        // Collection (Application)
-    0x09, 0x02,        //   Usage (2)
-    0x15, 0x00,        //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
-    0x75, 0x08,        //   Report Size (8)
-    0x95, 0x40,        //   Report Count (64)
-    0x81, 0x02,        //   Input (Data, Variable, Absolute)
-    0x09, 0x03,        //   Usage (3)
-    0x15, 0x00,        //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
-    0x75, 0x08,        //   Report Size (8)
-    0x95, 0x40,        //   Report Count (64)
-    0x91, 0x02,        //   Output (Data, Variable, Absolute)
-    0xC0,              // End Collection
-};
 
 struct DataUnref {
   void operator()(UMockdevIoctlData* data) const { g_object_unref(data); }
@@ -59,20 +40,21 @@ std::pair<long, int> AnswerIoctl(UMockdevIoctlClient* client, std::uint16_t pid)
   if (request == HIDIOCGRDESCSIZE) {
     DataPtr size = Resolve(client, sizeof(int));
     if (!size) return {-1, EFAULT};
-    const int value = sizeof kReportDescriptor;
+    const int value = sizeof vbox::kReportDescriptor;
     std::memcpy(size->data, &value, sizeof value);
   } else if (request == HIDIOCGRDESC) {
     DataPtr descriptor = Resolve(client, sizeof(hidraw_report_descriptor));
     if (!descriptor) return {-1, EFAULT};
     auto* out = reinterpret_cast<hidraw_report_descriptor*>(descriptor->data);
     if (out->size > HID_MAX_DESCRIPTOR_SIZE) return {-1, EINVAL};
-    std::memcpy(out->value, kReportDescriptor, std::min<std::size_t>(out->size, sizeof kReportDescriptor));
+    std::memcpy(out->value, vbox::kReportDescriptor,
+                std::min<std::size_t>(out->size, sizeof vbox::kReportDescriptor));
   } else if (request == HIDIOCGRAWINFO) {
     DataPtr info = Resolve(client, sizeof(hidraw_devinfo));
     if (!info) return {-1, EFAULT};
     hidraw_devinfo value{};
     value.bustype = 3;  // BUS_USB
-    value.vendor = static_cast<__s16>(vbox::VirtualBox::kVendorId);
+    value.vendor = static_cast<__s16>(hid::kVendorId);
     value.product = static_cast<__s16>(pid);
     std::memcpy(info->data, &value, sizeof value);
   } else {

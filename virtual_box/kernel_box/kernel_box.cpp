@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "contracts/presence_line.h"
+
 namespace kbox {
 namespace {
 
@@ -111,7 +113,7 @@ void KernelBox::Fail(const std::string& message) {
 // or leaves: "arrive <id> <pid> <product>" or "leave <id> <pid>". The slot
 // answers (or fails) at once; the testbed follows in Service.
 void KernelBox::OnPresence(const std::string& line) {
-  const std::optional<vbox::Presence> presence = vbox::ParsePresence(line);
+  const std::optional<contracts::Presence> presence = contracts::ParsePresenceLine(line);
   if (!presence) return;
   for (auto& slot : slots_) {
     const bool arrival = presence->arrival;

@@ -3,7 +3,7 @@
 // directory search returns first.
 #pragma once
 
-#include "box_update/ports/file_system.h"
+#include "files/file_system.h"
 
 namespace box_update {
 

@@ -1,4 +1,4 @@
-#include "box_update/portable/std_file_system.h"
+#include "files/std_file_system.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "box_update/util/file_mask.h"
-#include "box_update/util/fold_case.h"
+#include "util/file_mask.h"
+#include "util/fold_case.h"
 
 namespace box_update {
 namespace fs = std::filesystem;

@@ -9,13 +9,13 @@
 
 #include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_steady_clock.h"
 #include "box_update/win32/device_source_win.h"
-#include "box_update/win32/form_window_win.h"
 #include "box_update/win32/local_time_format_win.h"
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
+#include "box_update/win32/update_window_win.h"
+#include "files/std_file_system.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -41,7 +41,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   const INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
   try {
-    box_update::win32::FormWindow window;
+    box_update::win32::UpdateWindow window;
     box_update::StdFileSystem files;
     box_update::win32::WindowsProcessRunner runner;
     box_update::win32::WindowsRegistry registry;

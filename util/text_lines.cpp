@@ -1,4 +1,4 @@
-#include "box_update/util/text_lines.h"
+#include "util/text_lines.h"
 
 namespace box_update {
 

@@ -1,4 +1,4 @@
-#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/update_window_win.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "box_update/ports/form_layout.h"
-#include "box_update/rtf/rtf_reader.h"
 #include "box_update/win32/wide_text_win.h"
+#include "rtf/rtf_reader.h"
 
 namespace box_update::win32 {
 namespace {
@@ -80,7 +80,7 @@ void ReplaceRange(HWND text_area, LONG first, LONG last, const std::wstring& tex
 
 }  // namespace
 
-FormWindow::FormWindow() {
+UpdateWindow::UpdateWindow() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA window_class{};
   window_class.cbSize = sizeof window_class;
@@ -103,7 +103,7 @@ FormWindow::FormWindow() {
   CreateControls();
 }
 
-FormWindow::~FormWindow() {
+UpdateWindow::~UpdateWindow() {
   if (window_ != nullptr) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -113,7 +113,7 @@ FormWindow::~FormWindow() {
   if (rich_edit_library_ != nullptr) FreeLibrary(rich_edit_library_);
 }
 
-void FormWindow::CreateControls() {
+void UpdateWindow::CreateControls() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   const wchar_t* rich_edit_class = LoadRichEdit(rich_edit_library_);
   if (rich_edit_class == nullptr) throw std::runtime_error("No RichEdit control on this system");
@@ -189,22 +189,22 @@ void FormWindow::CreateControls() {
 // A hidden label just before a control without a caption of its own: the
 // system names such a control (an edit, a list, a progress bar) after the
 // static text that comes before it in tab order.
-void FormWindow::NameLabel(const char* name, int left, int top) {
+void UpdateWindow::NameLabel(const char* name, int left, int top) {
   if (CreateWindowExA(0, "STATIC", name, WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top, 0, 0, window_, nullptr,
                       GetModuleHandleA(nullptr), nullptr) == nullptr) {
     throw std::runtime_error("A label of the window cannot be created");
   }
 }
 
-HWND FormWindow::ControlHandle(Control control) const {
+HWND UpdateWindow::ControlHandle(Control control) const {
   if (control == Control::Form1) return window_;
   const auto found = controls_.find(control);
   return found == controls_.end() ? nullptr : found->second;
 }
 
-int FormWindow::ShowAndRun() {
+int UpdateWindow::ShowAndRun() {
   ShowWindow(window_, SW_SHOWNORMAL);
-  UpdateWindow(window_);
+  ::UpdateWindow(window_);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     if (IsDialogMessageA(window_, &message)) continue;
@@ -214,12 +214,12 @@ int FormWindow::ShowAndRun() {
   return static_cast<int>(message.wParam);
 }
 
-LRESULT CALLBACK FormWindow::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK UpdateWindow::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<UpdateWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (self == nullptr || self->window_ == nullptr) {
     return DefWindowProcA(window, message, wparam, lparam);
   }
@@ -232,7 +232,7 @@ LRESULT CALLBACK FormWindow::WndProc(HWND window, UINT message, WPARAM wparam, L
   }
 }
 
-LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT UpdateWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       if (lparam != 0) OnCommand(LOWORD(wparam), HIWORD(wparam));
@@ -279,9 +279,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-LRESULT CALLBACK FormWindow::TextAreaProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                                          UINT_PTR /*id*/, DWORD_PTR data) {
-  auto* self = reinterpret_cast<FormWindow*>(data);
+LRESULT CALLBACK UpdateWindow::TextAreaProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                            UINT_PTR /*id*/, DWORD_PTR data) {
+  auto* self = reinterpret_cast<UpdateWindow*>(data);
   if (message == WM_CHAR && self->form_ != nullptr) {
     char key = static_cast<char>(wparam);
     self->form_->RichEdit1KeyPress(key);
@@ -290,7 +290,7 @@ LRESULT CALLBACK FormWindow::TextAreaProc(HWND window, UINT message, WPARAM wpar
   return DefSubclassProc(window, message, wparam, lparam);
 }
 
-void FormWindow::OnCommand(int id, int code) {
+void UpdateWindow::OnCommand(int id, int code) {
   if (form_ == nullptr || code != BN_CLICKED) return;
   if (id == kStopButtonId) form_->But_StopClick();
   if (id == ControlId(Control::But_D)) form_->But_DClick();
@@ -298,7 +298,7 @@ void FormWindow::OnCommand(int id, int code) {
   if (id == ControlId(Control::ChBox_B)) form_->ChBox_BClick();
 }
 
-std::string FormWindow::Caption(Control control) const {
+std::string UpdateWindow::Caption(Control control) const {
   const HWND handle = ControlHandle(control);
   if (handle == nullptr) return {};
   std::string text(static_cast<std::size_t>(GetWindowTextLengthA(handle)) + 1, '\0');
@@ -306,27 +306,27 @@ std::string FormWindow::Caption(Control control) const {
   return text;
 }
 
-void FormWindow::SetCaption(Control control, const std::string& text) {
+void UpdateWindow::SetCaption(Control control, const std::string& text) {
   if (control == Control::RichEdit1) return;  // its text is the content, set by LoadText
   if (const HWND handle = ControlHandle(control)) SetWindowTextA(handle, text.c_str());
 }
 
-void FormWindow::SetVisible(Control control, bool visible) {
+void UpdateWindow::SetVisible(Control control, bool visible) {
   if (control == Control::ListBox1) return;  // the line buffer is never shown
   if (const HWND handle = ControlHandle(control)) ShowWindow(handle, visible ? SW_SHOW : SW_HIDE);
 }
 
-bool FormWindow::IsChecked(Control control) const {
+bool UpdateWindow::IsChecked(Control control) const {
   const HWND handle = ControlHandle(control);
   return IsCheckable(control) && handle != nullptr && SendMessageA(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void FormWindow::SetFocus(Control control) {
+void UpdateWindow::SetFocus(Control control) {
   const HWND handle = ControlHandle(control);
   if (handle != nullptr && IsWindowVisible(handle) && IsWindowEnabled(handle)) ::SetFocus(handle);
 }
 
-void FormWindow::LoadText(const std::string& content) {
+void UpdateWindow::LoadText(const std::string& content) {
   const HWND text_area = controls_.at(Control::RichEdit1);
   const bool rtf = rtf::IsRtf(content);
   // RichEdit wants the RTF group first: white space before it is dropped.
@@ -341,7 +341,7 @@ void FormWindow::LoadText(const std::string& content) {
   if (plain_text_ && font_points_ > 0) ApplyFontSize(SCF_ALL);
 }
 
-void FormWindow::ApplyFontSize(WPARAM which) {
+void UpdateWindow::ApplyFontSize(WPARAM which) {
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
   format.dwMask = CFM_SIZE;
@@ -349,7 +349,7 @@ void FormWindow::ApplyFontSize(WPARAM which) {
   SendMessageW(controls_.at(Control::RichEdit1), EM_SETCHARFORMAT, which, reinterpret_cast<LPARAM>(&format));
 }
 
-std::wstring FormWindow::TextAreaText() const {
+std::wstring UpdateWindow::TextAreaText() const {
   const HWND text_area = controls_.at(Control::RichEdit1);
   GETTEXTLENGTHEX length_request{GTL_NUMCHARS | GTL_PRECISE, 1200};
   const LRESULT length =
@@ -368,7 +368,7 @@ std::wstring FormWindow::TextAreaText() const {
 
 // The text area's lines are its paragraphs; a paragraph mark at the very end
 // adds no line.
-int FormWindow::LineCount() const {
+int UpdateWindow::LineCount() const {
   const std::wstring text = TextAreaText();
   if (text.empty()) return 0;
   int count = 0;
@@ -376,7 +376,7 @@ int FormWindow::LineCount() const {
   return text.back() == L'\r' ? count : count + 1;
 }
 
-void FormWindow::AppendLine(const std::string& line) {
+void UpdateWindow::AppendLine(const std::string& line) {
   // Every appended line ends with its own paragraph mark, so that an empty
   // line stays a line of its own.
   const HWND text_area = controls_.at(Control::RichEdit1);
@@ -394,7 +394,7 @@ void FormWindow::AppendLine(const std::string& line) {
 // paragraph of rich-text instructions, its spacing included); it is written
 // in the text area's own font and size, as the verdict and the closing message
 // are meant to be, without space between paragraphs.
-void FormWindow::PlainAppended(LONG first, LONG last) {
+void UpdateWindow::PlainAppended(LONG first, LONG last) {
   const HWND text_area = controls_.at(Control::RichEdit1);
   CHARRANGE range{first, last};
   SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
@@ -413,7 +413,7 @@ void FormWindow::PlainAppended(LONG first, LONG last) {
 // The verdict is written at the end: keep the last line in sight at the
 // bottom, with as much above it as fits. The empty paragraph after the last
 // line's mark is left out of view, or it would take the verdict's place.
-void FormWindow::ShowTextAreaEnd() {
+void UpdateWindow::ShowTextAreaEnd() {
   const HWND text_area = controls_.at(Control::RichEdit1);
   const std::wstring text = TextAreaText();
   const auto last = static_cast<LONG>(!text.empty() && text.back() == L'\r' ? text.size() - 1 : text.size());
@@ -423,7 +423,7 @@ void FormWindow::ShowTextAreaEnd() {
   SendMessageW(text_area, EM_SCROLLCARET, 0, 0);
 }
 
-void FormWindow::DeleteFirstLine() {
+void UpdateWindow::DeleteFirstLine() {
   const HWND text_area = controls_.at(Control::RichEdit1);
   const std::wstring text = TextAreaText();
   const std::size_t mark = text.find(L'\r');
@@ -432,34 +432,34 @@ void FormWindow::DeleteFirstLine() {
   ReplaceRange(text_area, 0, last, L"");
 }
 
-void FormWindow::SetTextFontSize(int points) {
+void UpdateWindow::SetTextFontSize(int points) {
   font_points_ = points;
   ApplyFontSize(SCF_DEFAULT);
   if (plain_text_) ApplyFontSize(SCF_ALL);
 }
 
-void FormWindow::DockTextAreaTop(int height) {
+void UpdateWindow::DockTextAreaTop(int height) {
   text_area_docked_ = true;
   text_area_height_ = height;
   LayOutTextArea();
 }
 
-void FormWindow::LayOutTextArea() {
+void UpdateWindow::LayOutTextArea() {
   if (!text_area_docked_) return;
   RECT client{};
   GetClientRect(window_, &client);
   MoveWindow(controls_.at(Control::RichEdit1), 0, 0, client.right - client.left, text_area_height_, TRUE);
 }
 
-void FormWindow::ShowMessage(const std::string& text) {
+void UpdateWindow::ShowMessage(const std::string& text) {
   MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK);
 }
 
-void FormWindow::ShowError(const std::string& text) {
+void UpdateWindow::ShowError(const std::string& text) {
   MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
-void FormWindow::SetUpdateUnderWay(bool under_way) {
+void UpdateWindow::SetUpdateUnderWay(bool under_way) {
   under_way_ = under_way;
   // The user's controls take no input meanwhile; the Stop button does, and
   // the window goes on painting.
@@ -470,11 +470,11 @@ void FormWindow::SetUpdateUnderWay(bool under_way) {
   ShowUnderWay(under_way);
 }
 
-bool FormWindow::Confirm(const std::string& question) {
+bool UpdateWindow::Confirm(const std::string& question) {
   return MessageBoxA(window_, question.c_str(), kMessageCaption,
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-void FormWindow::CloseWindow() { PostMessageA(window_, WM_CLOSE, 0, 0); }
+void UpdateWindow::CloseWindow() { PostMessageA(window_, WM_CLOSE, 0, 0); }
 
 }  // namespace box_update::win32

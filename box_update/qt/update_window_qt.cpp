@@ -1,4 +1,4 @@
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

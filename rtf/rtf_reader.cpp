@@ -1,4 +1,4 @@
-#include "box_update/rtf/rtf_reader.h"
+#include "rtf/rtf_reader.h"
 
 #include <algorithm>
 #include <array>

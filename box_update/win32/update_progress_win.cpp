@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "box_update/ports/progress_layout.h"
-#include "box_update/win32/form_window_win.h"
+#include "box_update/win32/update_window_win.h"
 #include "box_update/win32/wide_text_win.h"
 
 namespace box_update::win32 {
@@ -39,7 +39,7 @@ std::wstring JoinedLabel(const std::vector<std::string>& pieces) {
 
 }  // namespace
 
-void FormWindow::CreateProgressControls() {
+void UpdateWindow::CreateProgressControls() {
   // The bar takes the hidden DONE button's place. Its name comes from the
   // label before it; its own text says the same to readers of the window text.
   NameLabel(kProgressBarLayout.accessible_label, kProgressBarLayout.left, kProgressBarLayout.top);
@@ -60,7 +60,7 @@ void FormWindow::CreateProgressControls() {
   SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
 }
 
-void FormWindow::ShowUnderWay(bool under_way) {
+void UpdateWindow::ShowUnderWay(bool under_way) {
   if (under_way) {
     SetBarBusy(true);
     ShowWindow(progress_bar_, SW_SHOW);
@@ -78,31 +78,31 @@ void FormWindow::ShowUnderWay(bool under_way) {
   }
 }
 
-void FormWindow::ShowStallNotice(const std::string& text) {
+void UpdateWindow::ShowStallNotice(const std::string& text) {
   SetWindowTextA(stall_notice_, text.c_str());
   ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
-COLORREF FormWindow::TextColour(HWND control) const {
+COLORREF UpdateWindow::TextColour(HWND control) const {
   if (control == stall_notice_) {
     return RGB(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue);
   }
   return GetSysColor(COLOR_BTNTEXT);
 }
 
-void FormWindow::OnTimer(WPARAM timer) {
+void UpdateWindow::OnTimer(WPARAM timer) {
   if (timer == kUpdateTimerId && form_ != nullptr) form_->ProgressTick();
 }
 
 // A busy bar is a marquee (common controls 6); older ones show it empty.
-void FormWindow::SetBarBusy(bool busy) {
+void UpdateWindow::SetBarBusy(bool busy) {
   const LONG_PTR style = GetWindowLongPtrA(progress_bar_, GWL_STYLE);
   const LONG_PTR wanted = busy ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
   if (wanted != style) SetWindowLongPtrA(progress_bar_, GWL_STYLE, wanted);
   SendMessageA(progress_bar_, PBM_SETMARQUEE, busy ? TRUE : FALSE, kMarqueeStepMs);
 }
 
-void FormWindow::ShowProgress(const ProgressDisplay& progress) {
+void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
   switch (progress.stage) {
     case ProgressStage::Unknown:
       SetBarBusy(true);

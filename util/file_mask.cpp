@@ -1,9 +1,9 @@
-#include "box_update/util/file_mask.h"
+#include "util/file_mask.h"
 
 #include <string>
 #include <vector>
 
-#include "box_update/util/fold_case.h"
+#include "util/fold_case.h"
 
 namespace box_update {
 namespace {

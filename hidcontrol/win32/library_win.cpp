@@ -1,7 +1,7 @@
 // HIDcontrol.dll for real USB on Windows: the core over the Windows HID API
 // (setupapi, hid).
 #include "hidcontrol/common/exports.h"
-#include "hidcontrol/win32/windows_hid_system.h"
+#include "hidcontrol/win32/hid_system_win.h"
 
 hidcontrol::HidControl& hidcontrol::TheLibrary() {
   static HidControl library(MakeWindowsHidSystem(), kWindowsRecords);

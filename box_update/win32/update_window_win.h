@@ -14,14 +14,14 @@
 
 namespace box_update::win32 {
 
-class FormWindow final : public UpdateView {
+class UpdateWindow final : public UpdateView {
  public:
   // Creates the window and its controls, hidden. Throws std::runtime_error
   // when the window or the text area cannot be created.
-  FormWindow();
-  ~FormWindow() override;
-  FormWindow(const FormWindow&) = delete;
-  FormWindow& operator=(const FormWindow&) = delete;
+  UpdateWindow();
+  ~UpdateWindow() override;
+  UpdateWindow(const UpdateWindow&) = delete;
+  UpdateWindow& operator=(const UpdateWindow&) = delete;
 
   // From now on the window's events go to `form`.
   void Bind(FormEvents& form) { form_ = &form; }
@@ -72,7 +72,7 @@ class FormWindow final : public UpdateView {
   void ApplyFontSize(WPARAM which);
   void PlainAppended(LONG first, LONG last);
   void ShowTextAreaEnd();
-  // The update's bar, label and timer (form_window_progress_win.cpp).
+  // The update's bar, label and timer (update_progress_win.cpp).
   void CreateProgressControls();
   void ShowUnderWay(bool under_way);
   void OnTimer(WPARAM timer);

@@ -1,4 +1,4 @@
-#include "box_update/qt/program.h"
+#include "box_update/qt/program_qt.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,14 +8,14 @@
 #include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/memory_registry.h"
-#include "box_update/portable/std_file_system.h"
 #include "box_update/portable/system_local_time_format.h"
 #include "box_update/portable/system_steady_clock.h"
-#include "box_update/ports/file_system.h"
 #include "box_update/ports/local_time_format.h"
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
-#include "box_update/qt/update_window.h"
+#include "box_update/qt/update_window_qt.h"
+#include "files/file_system.h"
+#include "files/std_file_system.h"
 #include "platform/program_folder.h"
 
 namespace box_update::qt {

@@ -1,0 +1,3 @@
+// One backend reaching into the other instead of the shared core.
+#include "hidcontrol/win32/hid_system_win.h"
+#include "hidcontrol/common/hid_system.h"
