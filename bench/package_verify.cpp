@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include "box_update/logic/package_trust.h"
-#include "files/std_file_system.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
+#include "files/std_file_system.h"
 #include "signature/signer.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/memory_registry.h"
-#include "files/std_file_system.h"
 #include "box_update/qt/update_window_qt.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
+#include "files/std_file_system.h"
 #include "signature/signer.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
