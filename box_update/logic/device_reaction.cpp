@@ -62,17 +62,17 @@ void TForm1::UsbChange(bool Arrival, std::string UsbDesc, std::string /*StorDesc
 void TForm1::HandleUsbChange(const DeviceChange& change) {
   const DeviceClasses classes = ClassifyDevice(change.UsbDesc);
   if (change.arrival) {
-    if (classes.serial) ports_.view.SetCaption(Control::Lab_USB, "COM");
+    if (classes.serial) ports_.view.SetCaption(Control::Lab_USB, texts::kSerialDevice);
     UsbArrival(classes);
   } else {
-    ports_.view.SetCaption(Control::Lab_USB, " - - -");
+    ports_.view.SetCaption(Control::Lab_USB, texts::kNoSerialDevice);
     UsbRemoval();
   }
 }
 
 void TForm1::UsbArrival(const DeviceClasses& classes) {
   if (classes.hid) {
-    ports_.view.SetCaption(Control::Form1, "HID usb");
+    ports_.view.SetCaption(Control::Form1, texts::kHidTitle);
     if (!Bat_Armed.empty()) {
       const std::string product = CheckHid();
       if (Contains(product, "F HID-2")) Bat_Armed = kScript2_2;
@@ -80,7 +80,7 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
       if (ports_.view.IsChecked(Control::RadBut_V_1)) Bat_Armed = "1" + Bat_Armed;
       if (ports_.view.IsChecked(Control::RadBut_V_2)) Bat_Armed = "2" + Bat_Armed;
       if (!ports_.files.IsFile(Bat_Armed)) {
-        ports_.view.ShowMessage("Not Exists File \"" + Bat_Armed + "\"");
+        ports_.view.ShowMessage(texts::MissingScript(Bat_Armed));
         Bat_Armed.clear();
         Run_Flag = false;
         return;
@@ -99,7 +99,7 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
       Run_Flag = true;
     }
   }
-  if (classes.stm_serial) ports_.view.SetCaption(Control::Form1, "STM com");
+  if (classes.stm_serial) ports_.view.SetCaption(Control::Form1, texts::kStmSerialTitle);
 }
 
 std::string TForm1::CheckHid() {
@@ -145,7 +145,7 @@ void TForm1::ReportScanProblem(std::size_t send_log_before) {
   const std::string prefix = contracts::kScanProblem;
   for (const std::string& line : SplitLines(log->substr(send_log_before))) {
     if (line.rfind(prefix, 0) == 0) {
-      ports_.view.ShowError("The box was found but could not be used: " + line.substr(prefix.size()));
+      ports_.view.ShowError(texts::BoxUnusable(line.substr(prefix.size())));
       return;
     }
   }

@@ -2,7 +2,8 @@
 // last script, the verdict line, the closing message and the deletions.
 #include "box_update/logic/unit1.h"
 
-#include <array>
+#include "box_update/logic/window_texts.h"
+
 #include <vector>
 
 #include "contracts/file_names.h"
@@ -13,8 +14,6 @@ namespace {
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-constexpr const char* kFailed = "-??";
-
 }  // namespace
 
 const char* ClosingWebAddress() { return BOX_WEB_ADDRESS; }
@@ -22,40 +21,33 @@ const char* ClosingWebAddress() { return BOX_WEB_ADDRESS; }
 void TForm1::UsbRemoval() {
   if (!Run_Flag) return;
   ports_.view.SetVisible(Control::Lab_4, true);
-  std::string verdict = "firmware: ";
+  std::string verdict = texts::kVerdict;
   if (Contains(Bat_Run, kScript2_2) || Contains(Bat_Run, kScript3)) {
     verdict += LogVerdict(contracts::kLoadLog);
   } else {
     if (ports_.view.IsChecked(Control::RadBut_V_0)) {
       verdict.clear();
       if (ports_.files.IsFile(contracts::kSecondImage)) {
-        verdict += TmpDone(contracts::kSecondImageMarker) ? "T-ok ;" : "T-??; ";
+        const texts::Mark mark = texts::kSecondImageByMarker;
+        verdict += TmpDone(contracts::kSecondImageMarker) ? mark.ok : mark.failed;
       }
     }
-    verdict += TmpDone(contracts::kImageMarker) ? " Y-ok ;" : " Y-?? ;";
+    const texts::Mark mark = texts::kImageByMarker;
+    verdict += TmpDone(contracts::kImageMarker) ? mark.ok : mark.failed;
   }
   Bat_Run.clear();
   // One update, one verdict: a later removal of any other device (a mouse)
   // must not add a second verdict under this one.
   Run_Flag = false;
-  if (Contains(verdict, kFailed)) {
+  if (Contains(verdict, texts::kFailedMark)) {
     ports_.view.AppendLine(verdict);
     return;
   }
-  ports_.view.AppendLine(verdict + " Update successfully completed.");
+  ports_.view.AppendLine(verdict + texts::kSuccess);
   for (int i = 0; i < 5; ++i) {
     if (ports_.view.LineCount() > 0) ports_.view.DeleteFirstLine();
   }
-  const std::array<std::string, 9> closing{"",
-                                           " You have applied this update",
-                                           " to this control box.",
-                                           "",
-                                           " If you have a 6DOF system, please perform",
-                                           " the same procedure for each of your control boxes.",
-                                           "",
-                                           " Now you can proceed to:",
-                                           std::string("  ") + ClosingWebAddress()};
-  for (const auto& line : closing) ports_.view.AppendLine(line);
+  for (const auto& line : texts::ClosingMessage(ClosingWebAddress())) ports_.view.AppendLine(line);
 }
 
 std::string TForm1::LogVerdict(const std::string& log_name) {
@@ -73,9 +65,11 @@ std::string TForm1::LogVerdict(const std::string& log_name) {
     return transfer.size() > first + 1 && Contains(transfer[first], from_start.c_str()) &&
            Contains(transfer[first + 1], contracts::kLoadStop);
   };
-  std::string result = good(0) ? "Y-ok ;" : "Y-??; ";
-  if (ports_.view.IsChecked(Control::RadBut_V_0)) result += good(2) ? "T-ok ;" : "T-??; ";
-  if (!Contains(result, kFailed)) {
+  std::string result = good(0) ? texts::kImageByLog.ok : texts::kImageByLog.failed;
+  if (ports_.view.IsChecked(Control::RadBut_V_0)) {
+    result += good(2) ? texts::kSecondImageByLog.ok : texts::kSecondImageByLog.failed;
+  }
+  if (!Contains(result, texts::kFailedMark)) {
     ports_.files.Remove(contracts::kSendLog);
     ports_.files.Remove(contracts::kParamLog);
     ports_.files.Remove(std::filesystem::path("..") / contracts::kMarkerFile);

@@ -1,5 +1,7 @@
 #include "box_update/logic/package_sums.h"
 
+#include "box_update/logic/window_texts.h"
+
 #include "checksums/sha256sums.h"
 
 namespace box_update {
@@ -8,18 +10,16 @@ std::optional<std::string> DamagedPackage(const FileSystem& files,
                                           const std::filesystem::path& start_folder) {
   const auto sums_file = start_folder / checksums::kSumsFile;
   const auto sums = files.ReadBytes(sums_file);
-  const std::string advice = " Nothing was sent to the box. Copy or download the package again.";
   if (!sums) {
     if (!files.IsFile(sums_file)) return std::nullopt;
-    return std::string("The update package cannot be checked: ") + checksums::kSumsFile + " cannot be read." +
-           advice;
+    return texts::PackageUnreadable(checksums::kSumsFile);
   }
   const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
   const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst);
   if (issues.empty()) return std::nullopt;
   const auto& issue = issues.front();
   const std::string subject = issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"";
-  return "The update package is damaged: " + subject + " " + checksums::Describe(issue) + "." + advice;
+  return texts::PackageDamaged(subject, checksums::Describe(issue));
 }
 
 }  // namespace box_update

@@ -13,6 +13,4 @@ std::unique_ptr<hid::BoundHidLibrary> BindHidLibraryBesideProgram(const std::fil
   return hid::BoundHidLibrary::Bind(program_folder / kTmpFolder / hid::kHidLibraryFileName, error);
 }
 
-std::string StartRefusal(const std::string& why) { return "box_update cannot start: " + why; }
-
 }  // namespace box_update

@@ -19,7 +19,4 @@ inline constexpr const char* kNoProgramFolder = "cannot find the program's own f
 std::unique_ptr<hid::BoundHidLibrary> BindHidLibraryBesideProgram(const std::filesystem::path& program_folder,
                                                                   std::string& error);
 
-// The one line the user reads when box_update cannot start.
-std::string StartRefusal(const std::string& why);
-
 }  // namespace box_update

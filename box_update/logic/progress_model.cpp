@@ -1,5 +1,7 @@
 #include "box_update/logic/progress_model.h"
 
+#include "box_update/logic/window_texts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,15 +84,9 @@ std::optional<std::chrono::seconds> ProgressModel::TimeLeft(std::chrono::steady_
 }
 
 std::vector<std::string> ProgressLabel(const ProgressDisplay& display) {
-  std::vector<std::string> label{display.image, std::to_string(display.percent) + " %"};
-  if (display.left) label.push_back(TimeLeftText(*display.left));
+  std::vector<std::string> label{display.image, texts::Percent(display.percent)};
+  if (display.left) label.push_back(texts::TimeLeft(*display.left));
   return label;
-}
-
-std::string TimeLeftText(std::chrono::seconds left) {
-  const long long seconds = left.count();
-  if (seconds < 60) return std::to_string(seconds) + " s left";
-  return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s left";
 }
 
 }  // namespace box_update

@@ -71,7 +71,5 @@ class ProgressModel {
 
 // The label's pieces for a known stage: image, percent, time left when known.
 std::vector<std::string> ProgressLabel(const ProgressDisplay& display);
-// "12 s left", "3 min 5 s left".
-std::string TimeLeftText(std::chrono::seconds left);
 
 }  // namespace box_update

@@ -1,5 +1,7 @@
 #include "box_update/logic/stall_watch.h"
 
+#include "box_update/logic/window_texts.h"
+
 namespace box_update {
 void StallWatch::Start(TimePoint now) {
   last_move_ = now;
@@ -69,10 +71,9 @@ void StallWatch::Stopped() {
 std::string StallWatch::Text(Notice notice) const {
   switch (notice) {
     case Notice::NoProgress:
-      return "No progress for " + std::to_string(limit_.count()) +
-             " s: the box may be unplugged. Stop ends the update.";
+      return texts::NoProgress(limit_);
     case Notice::BoxLeft:
-      return "The box has left the USB bus. Stop ends the update.";
+      return texts::kBoxLeft;
     case Notice::None:
       break;
   }

@@ -20,7 +20,7 @@ void TForm1::Guarded(const std::function<void()>& steps) {
 
 std::string TForm1::ReadText(const std::string& file_name) const {
   auto bytes = ports_.files.ReadBytes(file_name);
-  if (!bytes) throw std::runtime_error("Cannot open file \"" + file_name + "\"");
+  if (!bytes) throw std::runtime_error(texts::CannotOpen(file_name));
   return std::move(*bytes);
 }
 
@@ -103,7 +103,7 @@ std::string TForm1::NextToken(std::string& source, char separator) {
 std::string TForm1::ReadBatLabel(const std::string& file_name) {
   LoadLines(file_name);
   if (ListBox1.size() < 2) {
-    throw std::runtime_error("\"" + file_name + "\" has no second line");
+    throw std::runtime_error(texts::NoSecondLine(file_name));
   }
   return contracts::ScriptLabel(ListBox1[1]);
 }

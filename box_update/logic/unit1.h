@@ -27,6 +27,7 @@
 #include "box_update/logic/progress_model.h"
 #include "box_update/logic/stall_watch.h"
 #include "box_update/logic/usb_monitor.h"
+#include "box_update/logic/window_texts.h"
 #include "box_update/ports/clock.h"
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/local_time_format.h"
@@ -46,21 +47,14 @@ using contracts::kScript2_2;
 using contracts::kScript3;
 using contracts::kTmpFolder;
 
-// Shown when the script has ended. The box restarts by itself after a good
-// transfer; after a failed one its bootloader stays on the bus and no removal
-// brings the verdict: either way the user may unplug it now.
-inline constexpr const char* kUpdateStepEnded = "Update step ended: you may unplug the box.";
+using texts::kStopQuestion;
+using texts::kUpdateStepEnded;
 
 // The web page named in the closing message (a build setting).
 const char* ClosingWebAddress();
 // How long a running update may show no new bytes before the window says it
 // has stalled (a build setting).
 std::chrono::seconds StallLimit();
-
-// Asked before a running update is stopped, from the Stop button or when the
-// window is closed.
-inline constexpr const char* kStopQuestion =
-    "Stop the update now? The box keeps no usable firmware until an update runs to its end.";
 
 // The classes of a device, from its description; several or none may hold.
 struct DeviceClasses {

@@ -25,7 +25,7 @@ int RunBoxUpdate(QApplication& app) {
   std::string error;
   const auto hid = BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
   if (!hid) {
-    const std::string text = StartRefusal(error);
+    const std::string text = texts::StartRefusal(error);
     std::cerr << text << '\n';
     QMessageBox::critical(nullptr, QStringLiteral("box_update"), QString::fromStdString(text));
     return 1;

@@ -23,7 +23,7 @@ namespace {
 // Said in a message box, and on the standard error too when the program was
 // started from a console that keeps one.
 void Refuse(const std::string& why) {
-  const std::string text = box_update::StartRefusal(why);
+  const std::string text = box_update::texts::StartRefusal(why);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   MessageBoxA(nullptr, text.c_str(), "box_update", MB_OK | MB_ICONERROR);

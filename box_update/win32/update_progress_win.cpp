@@ -52,9 +52,13 @@ void UpdateWindow::CreateProgressControls() {
       stall_notice_ == nullptr) {
     throw std::runtime_error("The update's progress bar cannot be created");
   }
-  for (HWND text : {progress_label_, stop_button_, stall_notice_}) {
-    SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), FALSE);
-  }
+  const auto place = [this](HWND control, const ProgressControlLayout& at, FontRole font) {
+    layout_.Add(control, {at.left, at.top, at.width, at.height}, font);
+  };
+  place(progress_bar_, kProgressBarLayout, FontRole::None);
+  place(progress_label_, kProgressLabelLayout, FontRole::Window);
+  place(stop_button_, kStopButtonLayout, FontRole::Window);
+  place(stall_notice_, kStallNoticeLayout, FontRole::Window);
   SetWindowTextA(stop_button_, kStopCaption);
   SetWindowTextA(progress_bar_, kProgressBarLayout.accessible_label);
   SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);

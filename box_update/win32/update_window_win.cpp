@@ -25,14 +25,14 @@ bool IsCheckable(Control c) {
   return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
 }
 
-// Font heights are designed at 96 dpi; the screen may have more.
-HFONT DesignedFont(int pixels) {
-  const HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return CreateFontA(-MulDiv(pixels, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                     "MS Sans Serif");
+constexpr int kLabelFontPx = 19;   // the labels' larger face in the design
+constexpr int kProgramIconId = 1;  // box_update.rc
+// Room kept right of and below the lowest and rightmost controls.
+constexpr int kClientMargin = 8;
+
+FontRole FontRoleOf(const ControlLayout& layout) {
+  if (layout.kind == ControlKind::RichEdit) return FontRole::TextArea;
+  return layout.font_px == kLabelFontPx ? FontRole::Label : FontRole::Window;
 }
 
 // The RichEdit of MSFTEDIT.DLL where the system has it, else RichEdit 2.0.
@@ -80,7 +80,7 @@ void ReplaceRange(HWND text_area, LONG first, LONG last, const std::wstring& tex
 
 }  // namespace
 
-UpdateWindow::UpdateWindow() {
+UpdateWindow::UpdateWindow() : layout_(kFormLayout[0].font_px, kLabelFontPx) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA window_class{};
   window_class.cbSize = sizeof window_class;
@@ -88,7 +88,8 @@ UpdateWindow::UpdateWindow() {
   window_class.lpfnWndProc = &WndProc;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  window_class.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kProgramIconId));
+  if (window_class.hIcon == nullptr) window_class.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   window_class.lpszClassName = kWindowClass;
   RegisterClassExA(&window_class);
@@ -98,9 +99,8 @@ UpdateWindow::UpdateWindow() {
                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, form.left, form.top,
                             form.width, form.height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("The window cannot be created");
-  window_font_ = DesignedFont(form.font_px);
-  label_font_ = DesignedFont(19);
   CreateControls();
+  ApplyDpi(WindowDpi(window_), nullptr);
 }
 
 UpdateWindow::~UpdateWindow() {
@@ -108,8 +108,6 @@ UpdateWindow::~UpdateWindow() {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
-  if (window_font_ != nullptr) DeleteObject(window_font_);
-  if (label_font_ != nullptr) DeleteObject(label_font_);
   if (rich_edit_library_ != nullptr) FreeLibrary(rich_edit_library_);
 }
 
@@ -173,8 +171,7 @@ void UpdateWindow::CreateControls() {
     }
     if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
     controls_[c] = handle;
-    const HFONT font = layout.font_px == 19 ? label_font_ : window_font_;
-    SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    layout_.Add(handle, {left, top, layout.width, layout.height}, FontRoleOf(layout));
     if (layout.checked) SendMessageA(handle, BM_SETCHECK, BST_CHECKED, 0);
   }
   // The group box lies under the radio buttons it frames.
@@ -255,6 +252,9 @@ LRESULT UpdateWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SIZE:
       LayOutTextArea();
+      return 0;
+    case kDpiChangedMessage:
+      ApplyDpi(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return 0;
     case WM_TIMER:
       OnTimer(wparam);
@@ -448,7 +448,37 @@ void UpdateWindow::LayOutTextArea() {
   if (!text_area_docked_) return;
   RECT client{};
   GetClientRect(window_, &client);
-  MoveWindow(controls_.at(Control::RichEdit1), 0, 0, client.right - client.left, text_area_height_, TRUE);
+  MoveWindow(controls_.at(Control::RichEdit1), 0, 0, client.right - client.left,
+             layout_.Scaled(text_area_height_), TRUE);
+}
+
+void UpdateWindow::ApplyDpi(int dpi, const RECT* suggested) {
+  layout_.Apply(dpi);
+  icons_.Apply(window_, dpi);
+  ZoomTextArea(controls_.at(Control::RichEdit1), dpi);
+  RECT placed{};
+  if (suggested != nullptr) {
+    placed = *suggested;
+  } else {
+    // The design's outer size left room for thinner frames than today's:
+    // the client area is the design's, grown where a control would not fit.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(window_, GWL_STYLE));
+    const auto ex_style = static_cast<DWORD>(GetWindowLongPtrA(window_, GWL_EXSTYLE));
+    const ControlLayout& form = kFormLayout[0];
+    const SIZE frame = WindowSizeForClient({0, 0}, style, ex_style, kDesignDpi);
+    const SIZE extent = layout_.DesignedExtent();
+    const int width = std::max<int>(form.width - frame.cx, extent.cx + kClientMargin);
+    const int height = std::max<int>(form.height - frame.cy, extent.cy + kClientMargin);
+    const SIZE size =
+        WindowSizeForClient({ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)}, style, ex_style, dpi);
+    RECT now{};
+    GetWindowRect(window_, &now);
+    placed = OnScreen({now.left, now.top}, size);
+  }
+  SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
+               placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutTextArea();
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void UpdateWindow::ShowMessage(const std::string& text) {

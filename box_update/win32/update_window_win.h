@@ -11,6 +11,7 @@
 #include "box_update/ports/form_events.h"
 #include "box_update/ports/form_layout.h"
 #include "box_update/ports/update_view.h"
+#include "box_update/win32/dpi_scale_win.h"
 
 namespace box_update::win32 {
 
@@ -69,6 +70,9 @@ class UpdateWindow final : public UpdateView {
   void NameLabel(const char* name, int left, int top);
   void OnCommand(int id, int code);
   void LayOutTextArea();
+  // Places, sizes and fonts for `dpi`; the window takes `suggested` where the
+  // system proposes a rectangle, else its designed client size on screen.
+  void ApplyDpi(int dpi, const RECT* suggested);
   void ApplyFontSize(WPARAM which);
   void PlainAppended(LONG first, LONG last);
   void ShowTextAreaEnd();
@@ -87,8 +91,8 @@ class UpdateWindow final : public UpdateView {
   HWND stop_button_ = nullptr;
   HWND stall_notice_ = nullptr;
   std::map<Control, HWND> controls_;
-  HFONT window_font_ = nullptr;
-  HFONT label_font_ = nullptr;
+  DpiLayout layout_;
+  WindowIcons icons_;
   HMODULE rich_edit_library_ = nullptr;
   FormEvents* form_ = nullptr;
   bool text_area_docked_ = false;

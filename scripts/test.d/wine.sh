@@ -57,9 +57,9 @@ failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }
 
 # ---- builds ----
-# Every target of each preset this stage configures, benchmarks and the x86
-# tests included (a moved file must not leave one unbuilt), though only some
-# of them run below.
+# The host preset builds whole. The Windows presets build every target the
+# Windows side has (programs, libraries, tests of both architectures,
+# benchmarks), not their "all": that also holds POSIX-only test targets.
 echo "-- host build of the virtual box, the packager and the emulated kernel device"
 cmake --preset wine-host
 cmake --build "$root/build/wine-host" -j "$jobs"
@@ -77,6 +77,10 @@ unit_tests() {  # arch
   [ "$1" = win64 ] && echo signature_tests
   return 0
 }
+windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
+                 command_line_tests win32_adapter_tests win_loader_tests box_update_tests signature_tests
+                 box_update_dpi resource_check hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests
+                 hidcontrol_probe)
 for arch in $arches; do
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
@@ -84,7 +88,7 @@ for arch in $arches; do
   preset=windows-x64
   [ "$arch" = win32 ] && preset=windows-x86
   cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$jobs" --target "${windows_targets[@]}"
 done
 source "$root/tests/wine/hidcontrol_win32.sh"
 source "$root/tests/wine/hidcontrol_win32_kernel.sh"
@@ -122,6 +126,7 @@ stop_box() {  # waits for the box to end by itself; its status says if the image
 source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
 source "$root/tests/wine/signed_package.sh"
+source "$root/tests/wine/box_update_dpi.sh"
 
 run_unit_tests() {  # bin folder, arch
   local test
@@ -219,7 +224,11 @@ for arch in $wine_runs; do
   hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
   echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
   hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
+  echo "-- $arch: box_update at 96, 144 and 192 dpi"
+  box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"
 done
+echo "-- version resources and box_update's icon ($arches)"
+box_update_resources "$root/build/${wine_runs%% *}/bin" $arches
 
 echo "screenshots: $shots"
 [ "$failed" = 0 ] && echo "wine stage passed" || echo "wine stage FAILED" >&2

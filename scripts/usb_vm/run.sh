@@ -118,10 +118,12 @@ started=$(date +%s)
 qemu_rc=
 for accel in "${accels[@]}"; do
   rm -f "$out/guest.rc" "$out/guest.log"
+  # no_timer_check: an emulated CPU on a busy host can miss the kernel's
+  # early check of the timer interrupt, which then panics at boot.
   timeout -k 10 "$limit" qemu-system-x86_64 -machine "q35,accel=$accel" -cpu max -smp 2 -m 2048 \
     -nographic -no-reboot -nodefaults -serial stdio \
     -kernel "$kernel/vmlinuz" -initrd "$out/initrd.img" \
-    -append "console=ttyS0 loglevel=4 panic=-1" \
+    -append "console=ttyS0 loglevel=4 panic=-1 no_timer_check" \
     -fsdev local,id=hostroot,path=/,readonly=on,security_model=passthrough,multidevs=remap \
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
     "${fsdevs[@]}" \

@@ -37,7 +37,7 @@ TEST(ProgramStart, TheLibraryComesOnlyFromBesideTheProgram) {
 }
 
 TEST(ProgramStart, RefusalNamesTheProgramAndWhy) {
-  EXPECT_EQ(box_update::StartRefusal(box_update::kNoProgramFolder),
+  EXPECT_EQ(box_update::texts::StartRefusal(box_update::kNoProgramFolder),
             "box_update cannot start: cannot find the program's own folder");
 }
 

@@ -56,12 +56,12 @@ fs::path ProgramFor(const fs::path& program, const RunAs& user) {
 }
 
 void FaultStage::RunLoader(const fs::path& program, const std::vector<std::string>& args,
-                           const testing_support::ChildOptions& options) {
+                           const testing_support::ChildOptions& options, std::chrono::milliseconds limit) {
   if (const auto closed = options.user ? ClosedToOthers(work_) : std::nullopt) {
     ADD_FAILURE() << "user " << options.user->uid << " cannot pass through " << *closed
                   << " to its working folder: point TMPDIR at a folder every user may enter";
   }
-  LoaderStage::RunLoader(options.user ? ProgramFor(program, *options.user) : program, args, options);
+  LoaderStage::RunLoader(options.user ? ProgramFor(program, *options.user) : program, args, options, limit);
 }
 
 void FaultStage::SetUp() {

@@ -42,7 +42,8 @@ class FaultStage : public testing_support::LoaderStage {
   // user may enter, with the library it binds beside it: the build may lie
   // where only its owner passes (a home folder of mode 700, root's own).
   void RunLoader(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const testing_support::ChildOptions& options = {});
+                 const testing_support::ChildOptions& options = {},
+                 std::chrono::milliseconds limit = kRunLimit);
 
   // Starts the virtual box program with these options and points the
   // loaders' library at it. With `expected`, the box compares what it
