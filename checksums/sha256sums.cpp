@@ -81,6 +81,11 @@ std::string Describe(const SumsIssue& issue) {
 }
 
 std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop) {
+  return CheckSums(sums, read, stop, [](std::string_view bytes) { return Sha256Hex(bytes); });
+}
+
+std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop,
+                                 const HashHex& hash) {
   std::vector<SumsIssue> issues;
   std::set<std::string> seen;
   const auto lines = Lines(sums);
@@ -95,7 +100,7 @@ std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, 
       issues.push_back({SumsIssue::Kind::ListedTwice, number, parsed->path});
     } else if (const auto bytes = read(parsed->path); !bytes) {
       issues.push_back({SumsIssue::Kind::Missing, number, parsed->path});
-    } else if (Sha256Hex(*bytes) != parsed->sum) {
+    } else if (hash(*bytes) != parsed->sum) {
       issues.push_back({SumsIssue::Kind::Differs, number, parsed->path});
     }
   }

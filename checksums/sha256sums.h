@@ -40,9 +40,15 @@ using ReadListed = std::function<std::optional<std::string>(const std::string& p
 
 enum class Stop { AtFirst, Never };
 
+// A file's SHA-256 in lower-case hex; a system library's is much faster than
+// the portable Sha256Hex.
+using HashHex = std::function<std::string(std::string_view bytes)>;
+
 // Every issue of the file's lines, in line order; with Stop::AtFirst only the
 // first one, and no file after it is read.
 std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop);
+std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop,
+                                 const HashHex& hash);
 
 // Every path listed on a line that can be read, in line order.
 std::vector<std::string> ListedPaths(std::string_view sums);

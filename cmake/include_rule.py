@@ -28,6 +28,8 @@ ALLOWED = {
     "platform": [],
     "hidaccess": [],
     "checksums": [],
+    # Package signatures: keys, the signature file, the verifiers.
+    "signature": ["checksums"],
     "util": [],
     "rtf": [],
     "contracts": ["hidaccess"],
@@ -45,14 +47,15 @@ ALLOWED = {
     # The window: ports < logic; the adapters reach the logic through ports,
     # never by including it (only the program starts, below).
     "box_update/ports": ["util"],
-    "box_update/logic": ["util", "files", "box_update/ports", "checksums", "contracts", "hidaccess"],
+    "box_update/logic": ["util", "files", "box_update/ports", "checksums", "contracts", "hidaccess",
+                         "signature"],
     "box_update/portable": ["util", "files", "box_update/ports", "contracts"],
     "box_update/usb_names": ["util", "box_update/ports", "contracts", "hidaccess"],
     "box_update/qt": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
                       "box_update/usb_names", "contracts", "hidaccess", "platform"],
     "box_update/win32": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
                          "contracts", "hidaccess", "platform"],
-    "package_update": ["util", "files", "rtf", "checksums", "contracts", "platform"],
+    "package_update": ["util", "files", "rtf", "checksums", "contracts", "platform", "signature"],
     # Around the programs.
     "bench": ["*"],
     "fuzz": ["*"],
@@ -76,6 +79,9 @@ HOLDS = {
                  "HID access library",
     "checksums": "SHA-256 and the reader of a package's `SHA256SUMS`, shared by `package_update` and "
                  "`box_update`",
+    "signature": "package signatures: the signature file (`SHA256SUMS.sig`) and public-key readers, the "
+                 "ECDSA P-256 verifier over the system's library (libcrypto on Linux, CNG on Windows), "
+                 "and on Linux the signer `package_update` uses",
     "util": "small text and byte helpers shared by `box_update` and `package_update`: lines, case folding, "
             "file masks, byte order",
     "rtf": "a small reader of the rich-text instructions (for the Qt window and `package_update --check`), "

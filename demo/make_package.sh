@@ -6,7 +6,9 @@
 # TARGET is linux, windows-x64 or windows-x86; LIBRARY virtual (default) or
 # usb; LOADER flash_loader_basic (default) or flash_loader. The package lands
 # in OUT_DIR/demo_update (and OUT_DIR/demo_update.tar.gz or .zip); OUT_DIR
-# is emptied first.
+# is emptied first. With DEMO_SIGNING_KEY (a private key made by
+# package_update --make-key, its public half beside it as .pub) the package
+# is signed and checked against that key.
 set -eu
 packager=$1
 programs=$2
@@ -38,9 +40,16 @@ d1 = D1.txt
 d3 = D3.txt
 DESCRIPTION
 
-"$packager" "$source/update.txt" --programs "$programs" --out "$out"
+sign= verify=
+if [ -n "${DEMO_SIGNING_KEY:-}" ]; then
+  sign="--sign $DEMO_SIGNING_KEY"
+  verify="--public-key ${DEMO_SIGNING_KEY%.key}.pub"
+fi
+# shellcheck disable=SC2086  # the options are one or two words without blanks
+"$packager" "$source/update.txt" --programs "$programs" --out "$out" $sign
 case $target in
   linux) archive=$out/demo_update.tar.gz ;;
   *) archive=$out/demo_update.zip ;;
 esac
-"$packager" --check "$archive"
+# shellcheck disable=SC2086
+"$packager" --check $verify "$archive"

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace box_update {
 
@@ -42,6 +43,10 @@ class FileSystem {
   virtual std::optional<std::string> ReadBytes(const std::filesystem::path& name) const = 0;
   // Replaces the file's content.
   virtual void WriteBytes(const std::filesystem::path& name, const std::string& bytes) = 0;
+  // Everything but folders under `folder`, subfolders walked, each by its path
+  // relative to `folder` with '/' between folders (UTF-8), in no set order;
+  // nothing when the folder cannot be walked to its end.
+  virtual std::optional<std::vector<std::string>> ListFiles(const std::filesystem::path& folder) const = 0;
 };
 
 }  // namespace box_update

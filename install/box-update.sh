@@ -10,13 +10,17 @@
 # The copy (under ${XDG_DATA_HOME:-~/.local/share}/box_update/) runs the
 # installed box_update, flash_loader and flash_loader_basic; the HID library
 # stays the package's own, and a package without one gets the installed one
-# (for a real box).
+# (for a real box). A signed package, where the installation trusts signing
+# keys, must be signed with one of them; its copy stays exactly as the maker
+# signed it (its own programs and library), since any file put in would break
+# the signature the window checks.
 set -eu
 # Installed as PREFIX/bin/box-update beside package_update; the programs lie
 # in PREFIX/lib/box_update.
 bin=$(dirname "$(readlink -f "$0")")
 programs=$bin/../lib/box_update
 packager=$bin/package_update
+keys=$bin/../share/box_update/keys
 
 say() {  # shows an error where the user will see it
   printf 'box-update: %s\n' "$1" >&2
@@ -48,10 +52,30 @@ if [ -e "$package/box_update.exe" ]; then
   say "$package is a package for Windows"
   exit 1
 fi
-# A Linux package may leave out the HID library: the copy gets the installed one.
+signed=
+if [ -d "$package" ]; then
+  [ -f "$package/SHA256SUMS.sig" ] && signed=1
+else
+  tar -tzf "$package" 2>/dev/null | grep -qE '(^|/)SHA256SUMS\.sig$' && signed=1
+fi
+trusted=
+for key in "$keys"/*.pub; do
+  [ -f "$key" ] && trusted="$trusted --public-key $key"
+done
 supplied=
-[ -f "$programs/usb/libHIDcontrol.so" ] && supplied=--installed-library
-if ! problems=$("$packager" --check $supplied "$package" 2>&1); then
+if [ -n "$trusted" ]; then
+  # The installed window runs only what a trusted key signed: a package it
+  # would refuse is refused here, before anything is copied.
+  [ -n "$signed" ] || { say "$package is not signed by the box's maker: download it again from the maker"; exit 1; }
+  checked=$trusted
+else
+  signed=
+  # A Linux package may leave out the HID library: the copy gets the installed one.
+  [ -f "$programs/usb/libHIDcontrol.so" ] && supplied=--installed-library
+  checked=$supplied
+fi
+# shellcheck disable=SC2086  # options without blanks in them
+if ! problems=$("$packager" --check $checked "$package" 2>&1); then
   say "the package cannot be used:
 $problems"
   exit 1
@@ -73,6 +97,11 @@ else
   fi
 fi
 chmod -R u+w "$work"
+if [ -n "$signed" ]; then
+  if [ -n "$prepare_only" ]; then printf '%s\n' "$work"; exit 0; fi
+  cd "$work"
+  exec ./box_update
+fi
 cp "$programs/box_update" "$work/box_update"
 cp "$programs/flash_loader" "$programs/flash_loader_basic" "$work/_tmp_/"
 [ -f "$work/_tmp_/libHIDcontrol.so" ] || cp "$programs/usb/libHIDcontrol.so" "$work/_tmp_/"

@@ -1,11 +1,15 @@
 // package_update's command line, apart from the program's start:
 //   package_update --describe FILE                 writes a description to fill in
-//   package_update DESCRIPTION [--programs DIR] [--out DIR]
-//                                                  builds the package folder and archive
+//   package_update DESCRIPTION [--programs DIR] [--out DIR] [--sign PRIVATE_KEY]
+//                                                  builds the package folder and archive,
+//                                                  with SHA256SUMS.sig when a key is given
 //   package_update --check [--installed-library] FOLDER_OR_ARCHIVE
 //                                                  checks a package; with the option a
 //                                                  Linux package may leave out the HID
-//                                                  library (the launcher supplies it)
+//                                                  library (the launcher supplies it);
+//                                                  with --public-key (again for each key) the
+//                                                  package must be signed with one of them
+//   package_update --make-key NAME                 writes a key pair: NAME.key, NAME.pub
 // Exit codes: 0 done (a clean package), 1 problems found or nothing built,
 // 2 a mistake on the command line.
 #pragma once

@@ -8,7 +8,8 @@ namespace package {
 std::string ManifestText(const PackageTree& tree) {
   std::string text;
   for (const auto& [path, file] : tree) {
-    if (path != kManifest) text += checksums::SumsLine(checksums::Sha256Hex(file.bytes), path);
+    if (path != kManifest && path != kSignature)
+      text += checksums::SumsLine(checksums::Sha256Hex(file.bytes), path);
   }
   return text;
 }

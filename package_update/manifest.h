@@ -9,7 +9,7 @@
 namespace package {
 
 // One "SHA256  path" line per file (the form sha256sum -c reads), in path
-// order, the manifest itself left out.
+// order, the manifest and its signature left out.
 std::string ManifestText(const PackageTree& tree);
 
 }  // namespace package

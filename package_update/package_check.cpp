@@ -12,6 +12,8 @@
 #include "package_update/exports.h"
 #include "package_update/instruction_text.h"
 #include "package_update/windows_names.h"
+#include "signature/key_file.h"
+#include "signature/signature_file.h"
 #include "util/fold_case.h"
 #include "util/text_lines.h"
 
@@ -32,6 +34,7 @@ class Checker {
     Scripts();
     Texts();
     Manifest();
+    Signature();
     return {findings_, notes_};
   }
 
@@ -294,8 +297,47 @@ class Checker {
     const auto listed = checksums::ListedPaths(it->second.bytes);
     const std::set<std::string> listed_set(listed.begin(), listed.end());
     for (const auto& [path, file] : tree_) {
-      if (path != kManifest && !listed_set.count(path))
+      if (path != kManifest && path != kSignature && !listed_set.count(path))
         Add(path, "is not listed in " + std::string(kManifest));
+    }
+  }
+
+  // Without a public key the signature is only read; with keys it must be
+  // one of theirs, over the SHA256SUMS it lies beside.
+  void Signature() {
+    const auto it = tree_.find(kSignature);
+    if (it == tree_.end()) {
+      if (!options_.public_keys.empty()) Add(kSignature, "missing: the package is not signed");
+      return;
+    }
+    const auto manifest = tree_.find(kManifest);
+    if (options_.public_keys.empty()) {
+      const auto file = signature::ReadSignatureFile(it->second.bytes);
+      if (!file) {
+        Add(kSignature, "is damaged or cut short: sign the package again");
+      } else {
+        notes_.push_back(
+            {kSignature, "made with the key " + file->key_id + " (give --public-key to verify it)"});
+      }
+      return;
+    }
+    if (manifest == tree_.end()) return;  // named above
+    const auto check =
+        signature::CheckSignature(manifest->second.bytes, it->second.bytes, options_.public_keys);
+    switch (check.verdict) {
+      case signature::Verdict::Trusted:
+        notes_.push_back({kSignature, "a good signature of " + check.signer});
+        break;
+      case signature::Verdict::Damaged:
+        Add(kSignature, "is damaged or cut short: sign the package again");
+        break;
+      case signature::Verdict::OtherKey:
+        Add(kSignature, "was made with another key than the one(s) given");
+        break;
+      case signature::Verdict::NoMatch:
+        Add(kSignature,
+            "does not match SHA256SUMS: the sums were changed after " + check.signer + " signed them");
+        break;
     }
   }
 

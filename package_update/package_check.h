@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package_update/package_tree.h"
+#include "signature/trust.h"
 
 namespace package {
 
@@ -28,6 +29,8 @@ std::vector<Finding> CheckPackage(const PackageTree& tree);
 // such a package may leave it out.
 struct CheckOptions {
   bool installed_library = false;
+  // Keys one of which must have signed SHA256SUMS; none: a signature is only read.
+  std::vector<signature::TrustedKey> public_keys;
 };
 
 struct CheckReport {

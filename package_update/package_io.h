@@ -30,6 +30,9 @@ class FolderPort {
   // Creates the folder and its parents; throws std::runtime_error on failure.
   virtual void MakeFolders(const std::filesystem::path& folder) = 0;
   virtual void MarkExecutable(const std::filesystem::path& file) = 0;
+  // Writes a new file that only its owner may read; throws std::runtime_error
+  // when it exists already or cannot be written.
+  virtual void WritePrivate(const std::filesystem::path& file, const std::string& bytes) = 0;
   // Everything under `folder`, links listed but never followed.
   virtual std::vector<ListedEntry> List(const std::filesystem::path& folder) const = 0;
 };

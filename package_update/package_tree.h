@@ -7,6 +7,7 @@
 
 #include "checksums/sha256sums.h"
 #include "contracts/file_names.h"
+#include "signature/signature_file.h"
 
 namespace package {
 
@@ -25,6 +26,7 @@ using contracts::kSecondImage;
 using contracts::kTmpFolder;
 using contracts::kVersionPrefixes;
 inline constexpr const char* kManifest = checksums::kSumsFile;
+inline constexpr const char* kSignature = signature::kSignatureFile;
 
 // The program and library names of a package for Windows or for Linux.
 struct ProgramNames {

@@ -1,5 +1,6 @@
 #include "package_update/std_folders.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace package {
@@ -27,6 +28,20 @@ void StdFolders::MarkExecutable(const fs::path& file) {
   fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add, error);
   if (error) throw std::runtime_error("Cannot mark \"" + file.string() + "\" executable: " + error.message());
+}
+
+void StdFolders::WritePrivate(const fs::path& file, const std::string& bytes) {
+  if (Exists(file)) throw std::runtime_error("\"" + file.string() + "\" already exists; it is left as it is");
+  const auto fail = [&] { return std::runtime_error("Cannot write \"" + file.string() + "\""); };
+  // Made empty and closed to others before the secret goes in.
+  std::ofstream out(file, std::ios::binary);
+  if (!out) throw fail();
+  std::error_code error;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+  if (error) throw fail();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw fail();
 }
 
 std::vector<ListedEntry> StdFolders::List(const fs::path& folder) const {

@@ -11,6 +11,7 @@ class StdFolders final : public FolderPort {
   bool IsFolder(const std::filesystem::path& path) const override;
   void MakeFolders(const std::filesystem::path& folder) override;
   void MarkExecutable(const std::filesystem::path& file) override;
+  void WritePrivate(const std::filesystem::path& file, const std::string& bytes) override;
   std::vector<ListedEntry> List(const std::filesystem::path& folder) const override;
 };
 

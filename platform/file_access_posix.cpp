@@ -1,5 +1,5 @@
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "platform/file_access.h"
 
@@ -12,9 +12,11 @@ FilePointer OpenFile(const std::filesystem::path& file, const char* mode) {
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // One read of the whole file: a package's images and programs are megabytes.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return bytes;
+  return std::move(bytes).str();
 }
 
 }  // namespace platform

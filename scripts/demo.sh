@@ -18,13 +18,24 @@ port=47211  # the virtual box's usual port
 "$root/scripts/install_deps.sh"
 
 echo "== building"
-cmake --preset demo >/dev/null
+# The demo plays the maker: it makes its own key pair once (never kept in the
+# repository), builds the window to trust the public half and signs its
+# package with the private one.
+keys=$build/keys
+if [ ! -f "$keys/demo-maker.pub" ]; then
+  cmake --preset demo >/dev/null
+  timeout 1800 cmake --build "$build" -j "$(nproc)" --target package_update
+  rm -rf "$keys" && mkdir -p "$keys"
+  "$build/bin/package_update" --make-key "$keys/demo-maker"
+fi
+cmake --preset demo -DBOX_TRUSTED_KEYS="$keys/demo-maker.pub" >/dev/null
 timeout 1800 cmake --build "$build" -j "$(nproc)" \
   --target box_update flash_loader flash_loader_basic virtual_box hidcontrol_virtual package_update
 
 echo "== building and checking the update package"
 rm -rf "$folder" "$shots"
-"$root/demo/make_package.sh" "$build/bin/package_update" "$build/bin" "$build/package" linux
+DEMO_SIGNING_KEY=$keys/demo-maker.key \
+  "$root/demo/make_package.sh" "$build/bin/package_update" "$build/bin" "$build/package" linux
 # The update runs in a copy, as a user unpacks a package they were sent.
 cp -a "$build/package/demo_update" "$folder"
 

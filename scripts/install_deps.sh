@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libhidapi-dev libudev-dev
   libarchive-dev dpkg-dev lintian
+  libssl-dev  # package signatures: libcrypto signs and verifies
   umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
   # The window read as a screen reader reads it (tests/gui): the AT-SPI

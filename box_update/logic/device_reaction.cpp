@@ -3,7 +3,7 @@
 // update script and its run.
 #include "box_update/logic/unit1.h"
 
-#include "box_update/logic/package_sums.h"
+#include "box_update/logic/package_trust.h"
 #include "contracts/log_lines.h"
 
 namespace box_update {
@@ -85,8 +85,10 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
         Run_Flag = false;
         return;
       }
-      if (const auto damage = DamagedPackage(ports_.files, Dir_Start)) {
-        ports_.view.ShowError(*damage);
+      const PackageTrust trust = CheckPackageTrust(ports_.files, Dir_Start, trusted_keys);
+      if (!trust.note.empty()) ports_.view.AppendLine(trust.note);
+      if (trust.refusal) {
+        ports_.view.ShowError(*trust.refusal);
         Bat_Armed.clear();
         Run_Flag = false;
         return;

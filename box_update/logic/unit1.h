@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "box_update/logic/package_trust.h"
 #include "box_update/logic/progress_model.h"
 #include "box_update/logic/stall_watch.h"
 #include "box_update/logic/usb_monitor.h"
@@ -132,6 +133,8 @@ class TForm1 final : public FormEvents {
   std::string Bat_Run;
   bool Run_Flag = false;
   std::vector<std::string> ListBox1;  // the line buffer, kept from load to load
+  // The keys a package must be signed with; none: only its sums are checked.
+  std::vector<signature::TrustedKey> trusted_keys = BuiltInTrustedKeys();
 
  private:
   struct DeviceChange {

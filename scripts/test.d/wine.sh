@@ -73,10 +73,12 @@ package_update=$root/build/wine-host/bin/package_update
 unit_tests() {  # arch
   echo command_line_tests win32_adapter_tests
   [ "$1" = win64 ] && echo win_loader_tests box_update_tests
+  # The CNG verifier on the same known answers as libcrypto.
+  [ "$1" = win64 ] && echo signature_tests
   return 0
 }
 windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
-                 command_line_tests win32_adapter_tests win_loader_tests box_update_tests
+                 command_line_tests win32_adapter_tests win_loader_tests box_update_tests signature_tests
                  box_update_dpi resource_check hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests
                  hidcontrol_probe)
 for arch in $arches; do
@@ -125,6 +127,7 @@ source "$root/tests/wine/loaders_e2e.sh"
 source "$root/tests/wine/box_update_stop.sh"
 source "$root/tests/wine/any_folder.sh"
 source "$root/tests/wine/x86_conventions.sh"
+source "$root/tests/wine/signed_package.sh"
 source "$root/tests/wine/box_update_dpi.sh"
 
 run_unit_tests() {  # bin folder, arch
@@ -220,6 +223,8 @@ for arch in $wine_runs; do
     echo "-- win32: a cdecl HIDcontrol.dll"
     x86_cdecl_runs "$bin" "$scratch/win32" "$package_update" "$shots"
   fi
+  echo "-- $arch: box_update, signed and tampered packages"
+  signed_package_flows "$bin" "$arch"
   echo "-- $arch: box_update, an update stopped"
   box_update_stop "$bin" "$arch"
   box_update_refuses "$bin" "$arch"

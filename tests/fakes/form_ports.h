@@ -27,6 +27,9 @@ class MemoryFiles final : public box_update::FileSystem {
   void SetCurrentDirectory(const std::filesystem::path&) override {}
   std::optional<std::string> ReadBytes(const std::filesystem::path& name) const override;
   void WriteBytes(const std::filesystem::path& name, const std::string& bytes) override;
+  std::optional<std::vector<std::string>> ListFiles(const std::filesystem::path&) const override {
+    return std::vector<std::string>{};
+  }
 
   std::map<std::string, std::string> files;  // by name as the logic spells it
 };

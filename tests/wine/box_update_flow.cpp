@@ -12,6 +12,12 @@
 //       no loader is left and that the verdict fails; writes stop_result.txt,
 //       then stopped.txt, and keeps the stopped window in sight (up to 10 s)
 //       until the test stage has taken its screenshot and made stopped.shot
+//   box_update_flow.exe signed KEY.pub     the whole update, the window built
+//       to trust only that key: as the first form, and the log must name it
+//   box_update_flow.exe tampered KEY.pub   the same trust, a package changed
+//       after signing: the error box must refuse it and no script may run;
+//       writes refused_result.txt, then refused.txt, and keeps the error box
+//       in sight (up to 10 s) until the stage has made refused.shot
 #include <windows.h>
 #include <dbt.h>
 #include <tlhelp32.h>
@@ -269,8 +275,64 @@ int RunStopFlow(std::ostream& report) {
   return judged ? 0 : 1;
 }
 
+// ---- a signed package ----
+
+std::vector<signature::TrustedKey> KeyFrom(const std::string& file) {
+  std::ifstream in(std::filesystem::path(file), std::ios::binary);
+  std::ostringstream pem;
+  pem << in.rdbuf();
+  return {{std::filesystem::path(file).stem().string(), pem.str()}};
+}
+std::vector<signature::TrustedKey> g_trusted;
+
+// Reads the error box once it is up, and closes it once the stage has its
+// screenshot (or after 10 s).
+struct RefusalDriver {
+  std::filesystem::path folder;
+  std::string text;
+  std::chrono::steady_clock::time_point seen;
+};
+RefusalDriver g_refusal;
+
+void CALLBACK DriveRefusal(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND box = FindWindowA("#32770", nullptr);
+  if (box == nullptr) return;
+  if (g_refusal.text.empty()) {
+    wchar_t text[2048] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 2048);  // a message box's text
+    g_refusal.text = Utf8(text);
+    g_refusal.seen = std::chrono::steady_clock::now();
+    std::ofstream(g_refusal.folder / "refused.txt") << "refused\n";
+    return;
+  }
+  if (std::filesystem::exists(g_refusal.folder / "refused.shot") ||
+      std::chrono::steady_clock::now() - g_refusal.seen > std::chrono::seconds(10))
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+int RunRefusedFlow(std::ostream& report) {
+  Program program;
+  program.form.trusted_keys = g_trusted;
+  auto& window = program.window;
+  SendMessageA(window.ControlHandle(Control::But_D), BM_CLICK, 0, 0);
+  Pump(std::chrono::milliseconds(300));
+  g_refusal.folder = program.files.CurrentDirectory().parent_path();
+  const UINT_PTR drive = SetTimer(nullptr, 0, 100, &DriveRefusal);
+  program.Notify(DBT_DEVICEARRIVAL);  // returns when the error box is closed
+  KillTimer(nullptr, drive);
+  report << "error box: " << g_refusal.text << '\n';
+  report << "script run: \"" << program.form.Bat_Run << "\", run flag " << program.form.Run_Flag << '\n';
+  const bool judged = Contains(g_refusal.text, "The update package cannot be trusted: ") &&
+                      Contains(g_refusal.text, "Download the package again from its maker.") &&
+                      program.form.Bat_Run.empty() && !program.form.Run_Flag &&
+                      !program.files.IsFile("HID_Send.log");
+  report << (judged ? "REFUSED OK" : "REFUSED FAILED") << '\n';
+  return judged ? 0 : 1;
+}
+
 int RunFlow(std::ostream& report, int hold_ms) {
   Program program;
+  if (!g_trusted.empty()) program.form.trusted_keys = g_trusted;
   auto& window = program.window;
   auto& files = program.files;
   report << "title: " << window.Caption(Control::Form1) << '\n';
@@ -302,7 +364,8 @@ int RunFlow(std::ostream& report, int hold_ms) {
   const bool judged = Contains(text, " Update successfully completed.") &&
                       Contains(text, ClosingWebAddress()) && window.Caption(Control::Lab_USB) == " - - -" &&
                       activated && !files.IsFile("_load_Y.tmp") && !g_mid_flash.seen.empty() &&
-                      end_label == kUpdateStepEnded && in_sight;
+                      end_label == kUpdateStepEnded && in_sight &&
+                      (g_trusted.empty() || Contains(text, "Package signed by: " + g_trusted.front().name));
   report << (judged ? "FLOW OK" : "FLOW FAILED") << '\n';
   report.flush();
   Pump(std::chrono::milliseconds(hold_ms));
@@ -321,7 +384,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
       return 1;
     }
   }
-  const int hold_ms = command_line != nullptr ? std::atoi(command_line) : 0;
+  const std::string arguments = command_line != nullptr ? command_line : "";
+  for (const char* mode : {"signed ", "tampered "}) {
+    if (arguments.rfind(mode, 0) == 0) g_trusted = KeyFrom(arguments.substr(std::string(mode).size()));
+  }
+  if (arguments.rfind("tampered ", 0) == 0) {
+    std::ofstream report(std::filesystem::current_path() / "refused_result.txt");
+    try {
+      return RunRefusedFlow(report);
+    } catch (const std::exception& failure) {
+      report << "error: " << failure.what() << '\n';
+      return 1;
+    }
+  }
+  const int hold_ms = g_trusted.empty() && command_line != nullptr ? std::atoi(command_line) : 0;
   // Written where the program was started: the window moves into _tmp_.
   std::ofstream report(std::filesystem::current_path() / "flow_result.txt");
   try {

@@ -1,0 +1,80 @@
+#include "box_update/logic/package_trust.h"
+
+#include <algorithm>
+#include <set>
+
+#include "box_update/logic/package_sums.h"
+#include "box_update/logic/package_trust_texts.h"
+#include "checksums/sha256sums.h"
+#include "contracts/file_names.h"
+#include "contracts/progress_format.h"
+#include "signature/signature_file.h"
+#include "signature/verifier.h"
+
+namespace box_update {
+namespace {
+
+namespace texts = trust_texts;
+
+PackageTrust Refuse(const std::string& reason) { return {texts::kUntrusted + reason + texts::kAdvice, {}}; }
+
+// What the window, the scripts and the loaders write while they run: no
+// maker can list them, and none of them is run or sent.
+bool WrittenByThePrograms(const std::string& path) {
+  static const std::set<std::string> kWritten = [] {
+    std::set<std::string> names{checksums::kSumsFile, signature::kSignatureFile};
+    for (const char* name : {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog,
+                             contracts::kMarkerFile, contracts::kImageMarker, contracts::kSecondImageMarker,
+                             contracts::kCheckHidLog, progress::kProgressFile, progress::kProgressTempFile}) {
+      names.insert(std::string(contracts::kTmpFolder) + "/" + name);
+    }
+    return names;
+  }();
+  return kWritten.count(path) > 0;
+}
+
+std::optional<std::string> FirstUnlisted(std::vector<std::string> present, const std::string& sums) {
+  const auto listed = checksums::ListedPaths(sums);
+  const std::set<std::string> listed_set(listed.begin(), listed.end());
+  std::sort(present.begin(), present.end());
+  for (const auto& path : present) {
+    if (!WrittenByThePrograms(path) && !listed_set.count(path)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::path& start_folder,
+                               const std::vector<signature::TrustedKey>& trusted) {
+  if (trusted.empty()) return {DamagedPackage(files, start_folder), texts::kNoTrustedKey};
+  const auto sums = files.ReadBytes(start_folder / checksums::kSumsFile);
+  if (!sums) return Refuse(texts::kNoSums);
+  const auto signature_bytes = files.ReadBytes(start_folder / signature::kSignatureFile);
+  if (!signature_bytes) return Refuse(texts::kNoSignature);
+  const auto check = signature::CheckSignature(*sums, *signature_bytes, trusted);
+  switch (check.verdict) {
+    case signature::Verdict::Damaged:
+      return Refuse(texts::kDamaged);
+    case signature::Verdict::OtherKey:
+      return Refuse(texts::kOtherKey);
+    case signature::Verdict::NoMatch:
+      return Refuse(texts::kChangedAfterSigning + check.signer + ".");
+    case signature::Verdict::Trusted:
+      break;
+  }
+  const auto present = files.ListFiles(start_folder);
+  if (!present) return Refuse(texts::kUnreadableFolder);
+  if (const auto unlisted = FirstUnlisted(*present, *sums))
+    return Refuse("\"" + *unlisted + "\"" + texts::kNotListed);
+  const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
+  const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst, signature::Sha256Hex);
+  if (!issues.empty()) {
+    const auto& issue = issues.front();
+    const std::string subject = issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"";
+    return Refuse(subject + " " + checksums::Describe(issue) + ".");
+  }
+  return {std::nullopt, texts::kSignedBy + check.signer};
+}
+
+}  // namespace box_update

@@ -1,0 +1,150 @@
+// A build that trusts the maker's key runs only what the maker signed: every
+// tampered package is refused before its script runs, with one sentence that
+// names the file and says what to do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "box_update/logic/package_trust_texts.h"
+#include "checksums/sha256.h"
+#include "checksums/sha256sums.h"
+#include "signature/signer.h"
+#include "tests/box_update/scene.h"
+
+namespace box_update_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const signature::KeyPair& MakerKey() {
+  static const signature::KeyPair key = signature::MakeKeyPair();
+  return key;
+}
+
+// A signed package as package_update lays it out, files by their paths in the
+// start folder.
+struct SignedPackage {
+  Scene scene;
+  std::map<std::string, std::string> files = {
+      {"box_update", "window"},
+      {"_tmp_/_load_2_tmp.bat", Script("fw.v108.bin")},
+      {"_tmp_/_load_2-2_tmp.bat", Script("fw.v108.bin")},
+      {"_tmp_/_load_3_tmp.bat", Script("fw.v108.bin")},
+      {"_tmp_/D1.txt", "d1"},
+      {"_tmp_/D3.txt", "1\n2\n3\n4\n5\n"},
+      {"_tmp_/flash_loader", "loader"},
+      {"_tmp_/fw.v108.bin", std::string(3000, 'N')},
+  };
+  std::string sums;
+  std::string signature;
+
+  SignedPackage() {
+    for (const auto& [path, bytes] : files) sums += checksums::SumsLine(checksums::Sha256Hex(bytes), path);
+    signature = signature::SignSums(MakerKey().private_pem, sums);
+    scene.form.trusted_keys = {{"old key", signature::MakeKeyPair().public_pem},
+                               {"maker", MakerKey().public_pem}};
+  }
+  void LayOut() const {
+    for (const auto& [path, bytes] : files) {
+      fs::create_directories((scene.root.path() / path).parent_path());
+      testing_support::WriteFile(scene.root.path() / path, bytes);
+    }
+    testing_support::WriteFile(scene.root.path() / "SHA256SUMS", sums);
+    if (!signature.empty()) testing_support::WriteFile(scene.root.path() / "SHA256SUMS.sig", signature);
+  }
+  void Update() {
+    scene.Start();
+    scene.form.But_DClick();
+    scene.Device(true, kHidDesc);
+  }
+};
+
+TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
+  struct Case {
+    const char* what;
+    std::function<void(SignedPackage&)> change;  // before the package is laid out
+    const char* refusal;                         // empty: the script runs
+  };
+  const Case cases[] = {
+      {"as signed", [](SignedPackage&) {}, ""},
+      {"logs and markers of an earlier run",
+       [](SignedPackage& p) {
+         p.files["_tmp_/HID_Send.log"] = "sent";
+         p.files["_tmp_/_load_Y.tmp"] = "";
+       },
+       ""},
+      {"a changed script", [](SignedPackage& p) { p.files["_tmp_/_load_2_tmp.bat"] += "rm -rf ~\n"; },
+       "\"_tmp_/_load_2_tmp.bat\" does not match its SHA-256 sum"},
+      {"a changed image", [](SignedPackage& p) { p.files["_tmp_/fw.v108.bin"][7] = 'X'; },
+       "\"_tmp_/fw.v108.bin\" does not match"},
+      {"a changed loader", [](SignedPackage& p) { p.files["_tmp_/flash_loader"] = "evil"; },
+       "\"_tmp_/flash_loader\" does not match"},
+      {"an added script", [](SignedPackage& p) { p.files["_tmp_/1_load_2_tmp.bat"] = Script(); },
+       "\"_tmp_/1_load_2_tmp.bat\" is not listed in SHA256SUMS"},
+      {"a file in a new folder", [](SignedPackage& p) { p.files["_tmp_/lib/x.so"] = "x"; },
+       "\"_tmp_/lib/x.so\" is not listed"},
+      {"a removed file", [](SignedPackage& p) { p.files.erase("_tmp_/_load_3_tmp.bat"); },
+       "\"_tmp_/_load_3_tmp.bat\" is listed in SHA256SUMS but missing"},
+      {"sums written anew, not signed again",
+       [](SignedPackage& p) {
+         p.files["_tmp_/fw.v108.bin"] = "other image";
+         p.sums = checksums::SumsLine(checksums::Sha256Hex("other image"), "_tmp_/fw.v108.bin");
+       },
+       "SHA256SUMS was changed after it was signed by maker."},
+      {"signed with another key",
+       [](SignedPackage& p) {
+         p.signature = signature::SignSums(signature::MakeKeyPair().private_pem, p.sums);
+       },
+       "made with a key this program does not trust"},
+      {"a signature cut short", [](SignedPackage& p) { p.signature.resize(p.signature.size() - 20); },
+       "SHA256SUMS.sig is damaged or cut short"},
+      {"a garbage signature", [](SignedPackage& p) { p.signature = std::string(150, '\x7f'); },
+       "SHA256SUMS.sig is damaged or cut short"},
+      {"no signature", [](SignedPackage& p) { p.signature.clear(); }, "it has no signature"},
+      {"a signature file that is a folder",
+       [](SignedPackage& p) {
+         p.signature.clear();
+         p.files["SHA256SUMS.sig/x"] = "x";
+       },
+       "it has no signature"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SignedPackage package;
+    c.change(package);
+    package.LayOut();
+    package.Update();
+    const bool refused = *c.refusal != '\0';
+    EXPECT_EQ(package.scene.runner.requests.size(), refused ? 0u : 1u);
+    EXPECT_EQ(package.scene.form.Run_Flag, !refused);
+    if (!refused) {
+      EXPECT_TRUE(package.scene.view.errors.empty());
+      EXPECT_EQ(package.scene.view.lines.back(), "Package signed by: maker");
+      continue;
+    }
+    ASSERT_EQ(package.scene.view.errors.size(), 1u);
+    const std::string& error = package.scene.view.errors[0];
+    EXPECT_EQ(error.rfind("The update package cannot be trusted: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_NE(error.find("Nothing was sent to the box. Download the package again from its maker."),
+              std::string::npos)
+        << error;
+  }
+}
+
+TEST(PackageTrust, ABuildWithoutKeysChecksOnlyTheSumsAndSaysSo) {
+  SignedPackage package;
+  package.scene.form.trusted_keys.clear();
+  package.signature.clear();
+  package.files["_tmp_/1_load_2_tmp.bat"] = Script();
+  package.LayOut();
+  package.Update();
+  EXPECT_EQ(package.scene.runner.requests.size(), 1u);
+  const auto& lines = package.scene.view.lines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), box_update::trust_texts::kNoTrustedKey), lines.end());
+}
+
+}  // namespace
+}  // namespace box_update_test

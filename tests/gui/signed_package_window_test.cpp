@@ -1,0 +1,122 @@
+// A build that trusts the maker's key, in the Qt window: a signed package
+// runs its script and the log names the signer; the same package with its
+// image changed is refused in the window's error box and runs nothing. The
+// refusal is saved as a picture (BOX_SHOTS_DIR) for the docs and reviews.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "box_update/logic/unit1.h"
+#include "box_update/portable/memory_registry.h"
+#include "box_update/qt/update_window_qt.h"
+#include "checksums/sha256.h"
+#include "checksums/sha256sums.h"
+#include "files/std_file_system.h"
+#include "signature/signer.h"
+#include "tests/fakes/fake_clocks.h"
+#include "tests/fakes/fake_hid.h"
+#include "tests/fakes/form_fakes.h"
+#include "tests/fakes/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  QString error;
+  std::size_t runs = 0;
+  QString text;
+};
+
+// Lays out a signed package in `folder` (then `tamper` changes it), starts
+// the window there, presses DONE and plugs the bootloader in.
+Outcome Update(const fs::path& folder, const signature::KeyPair& key, const std::function<void()>& tamper,
+               const char* shot) {
+  const std::map<std::string, std::string> files = {
+      {"_tmp_/_load_2_tmp.bat", "#!/bin/sh\nIMAGE=\"fw.v108.bin\"\n"},
+      {"_tmp_/_load_2-2_tmp.bat", "#!/bin/sh\nIMAGE=\"fw.v108.bin\"\n"},
+      {"_tmp_/_load_3_tmp.bat", "#!/bin/sh\nIMAGE=\"fw.v108.bin\"\n"},
+      {"_tmp_/D1.txt", "d1"},
+      {"_tmp_/D3.txt", "1\n2\n3\n4\n5\n"},
+      {"_tmp_/fw.v108.bin", "the image"}};
+  std::string sums;
+  fs::create_directories(folder / "_tmp_");
+  for (const auto& [path, bytes] : files) {
+    testing_support::WriteFile(folder / path, bytes);
+    sums += checksums::SumsLine(checksums::Sha256Hex(bytes), path);
+  }
+  testing_support::WriteFile(folder / "SHA256SUMS", sums);
+  testing_support::WriteFile(folder / "SHA256SUMS.sig", signature::SignSums(key.private_pem, sums));
+  tamper();
+
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  box_update::StdFileSystem file_system;
+  box_update_test::FakeRunner runner;
+  testing_support::FakeHid hid;
+  box_update::MemoryRegistry registry;
+  box_update_test::FakeSource source;
+  box_update_test::FixedTimeFormat time_format;
+  testing_support::ManualClock clock;
+  box_update::qt::UpdateWindow window;
+  box_update::TForm1 form({window, file_system, runner, hid, registry, source, time_format, clock});
+  form.trusted_keys = {{"maker-2026", key.public_pem}};
+  window.Bind(form);
+  window.resize(900, 640);
+  window.show();
+  form.FormCreate();
+  form.FormActivate();
+  form.But_DClick();
+
+  Outcome outcome;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      outcome.error = box->text();
+      if (const char* shots = std::getenv("BOX_SHOTS_DIR")) {
+        box->adjustSize();
+        box->grab().save(QString::fromStdString((fs::path(shots) / shot).string()));
+      }
+      box->accept();
+    }
+  });
+  closer.start(20);
+  const std::string id = "VID_0483&PID_572A";
+  registry.SetString(std::string(box_update::kUsbEnumKey) + "\\" + id + "\\0001", "DeviceDesc",
+                     "@input.inf,%hid.devicedesc%;USB Input Device");
+  source.monitor->InterfaceChanged(true, "\\\\?\\USB#" + id + "#0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+  closer.stop();
+  fs::current_path(previous);
+  outcome.runs = runner.requests.size();
+  if (const auto* area = window.findChild<QTextEdit*>("RichEdit1")) outcome.text = area->toPlainText();
+  return outcome;
+}
+
+TEST(UpdateWindow, RunsOnlyWhatTheMakerSigned) {
+  const auto key = signature::MakeKeyPair();
+  testing_support::TempFolder folder;
+
+  const auto good = Update(
+      folder.path() / "signed", key, [] {}, "signed.png");
+  EXPECT_TRUE(good.error.isEmpty()) << good.error.toStdString();
+  EXPECT_EQ(good.runs, 1u);
+  EXPECT_TRUE(good.text.contains("Package signed by: maker-2026")) << good.text.toStdString();
+
+  const fs::path tampered = folder.path() / "tampered";
+  const auto bad = Update(
+      tampered, key, [&] { testing_support::WriteFile(tampered / "_tmp_/fw.v108.bin", "another image"); },
+      "qt_refusal.png");
+  EXPECT_EQ(bad.error.toStdString(),
+            "The update package cannot be trusted: \"_tmp_/fw.v108.bin\" does not match its SHA-256 sum in "
+            "SHA256SUMS. Nothing was sent to the box. Download the package again from its maker.");
+  EXPECT_EQ(bad.runs, 0u);
+}
+
+}  // namespace

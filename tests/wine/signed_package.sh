@@ -1,0 +1,42 @@
+# Sourced by scripts/test.d/wine.sh: the Win32 window trusting one key (made
+# here, never kept), a whole update of the demo's package signed with it, and
+# the same package with its image changed after signing, refused in the error
+# box with nothing sent to the box (screenshot: build/wine-shots/).
+signed_package_flows() {  # bin folder, arch
+  local where=$scratch/$2/signed target=windows-x64
+  [ "$2" = win32 ] && target=windows-x86
+  rm -rf "$where" && mkdir -p "$where/keys"
+  "$package_update" --make-key "$where/keys/maker" >/dev/null || { fail "package_update --make-key"; return; }
+  DEMO_SIGNING_KEY=$where/keys/maker.key \
+    "$root/demo/make_package.sh" "$package_update" "$1" "$where/package" "$target" >/dev/null ||
+    { fail "a signed package for $target"; return; }
+  cp "$where/keys/maker.pub" "$where/maker.pub"
+
+  local good=$where/good
+  cp -a "$where/package/demo_update" "$good"
+  cp "$1/box_update_flow.exe" "$where/"
+  start_box "$good" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image
+  (cd "$good" && timeout 180 wine explorer /desktop=signed,1100x760 ../box_update_flow.exe signed ..\\maker.pub) ||
+    true
+  stop_box || fail "virtual box: the signed package's image did not arrive ($2)"
+  grep -q '^FLOW OK' "$good/flow_result.txt" 2>/dev/null ||
+    fail "a signed package's update ($2): $(cat "$good/flow_result.txt" 2>/dev/null)"
+
+  local bad=$where/tampered
+  cp -a "$where/package/demo_update" "$bad"
+  printf 'changed after signing' >> "$bad/_tmp_/box_fw.v108.bin"
+  start_box "$bad" --expect "$bad/_tmp_/box_fw.v108.bin" --exit-after-image
+  (cd "$bad" && timeout 120 wine explorer /desktop=refused,1100x760 ../box_update_flow.exe tampered ..\\maker.pub) &
+  local flow=$!
+  for _ in $(seq 600); do [ -s "$bad/refused.txt" ] && break; sleep 0.1; done
+  sleep 0.5
+  timeout 20 import -window root "$shots/box_update_refusal_$2.png" 2>/dev/null || true
+  touch "$bad/refused.shot"
+  wait "$flow" || true
+  kill "$box_pid" 2>/dev/null || true
+  wait "$box_pid" 2>/dev/null || true
+  box_pid=
+  cat "$bad/refused_result.txt" 2>/dev/null || true
+  grep -q '^REFUSED OK' "$bad/refused_result.txt" 2>/dev/null || fail "a tampered package was not refused ($2)"
+  [ ! -e "$bad/_tmp_/HID_Send.log" ] || fail "a tampered package reached the loader ($2)"
+}
