@@ -14,7 +14,7 @@
 #include <map>
 
 #include "box_update/logic/unit1.h"
-#include "box_update/portable/memory_registry.h"
+#include "box_update/portable/no_registry.h"
 #include "box_update/qt/update_window_qt.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
@@ -61,7 +61,7 @@ Outcome Update(const fs::path& folder, const signature::KeyPair& key, const std:
   box_update::StdFileSystem file_system;
   box_update_test::FakeRunner runner;
   testing_support::FakeHid hid;
-  box_update::MemoryRegistry registry;
+  box_update::NoRegistry registry;
   box_update_test::FakeSource source;
   box_update_test::FixedTimeFormat time_format;
   testing_support::ManualClock clock;
@@ -88,10 +88,7 @@ Outcome Update(const fs::path& folder, const signature::KeyPair& key, const std:
     }
   });
   closer.start(20);
-  const std::string id = "VID_0483&PID_572A";
-  registry.SetString(std::string(box_update::kUsbEnumKey) + "\\" + id + "\\0001", "DeviceDesc",
-                     "@input.inf,%hid.devicedesc%;USB Input Device");
-  source.monitor->InterfaceChanged(true, "\\\\?\\USB#" + id + "#0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+  source.monitor->UsbDeviceChanged(true, {"@input.inf,%hid.devicedesc%;USB Input Device", {}, {}});
   closer.stop();
   fs::current_path(previous);
   outcome.runs = runner.requests.size();
