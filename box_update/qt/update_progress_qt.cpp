@@ -1,5 +1,7 @@
 // The Qt window's progress: the bar and label under the text area, and the
 // timer that asks the logic for the loader's progress while a script runs.
+#include <algorithm>
+
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
@@ -51,6 +53,7 @@ void UpdateWindow::BuildProgressControls() {
   stall_notice_ = new QLabel(this);
   stall_notice_->setObjectName(QString::fromLatin1(kStallNoticeLayout.name));
   stall_notice_->setGeometry(Geometry(kStallNoticeLayout));
+  stall_notice_->setWordWrap(true);
   QPalette emphasis = stall_notice_->palette();
   emphasis.setColor(QPalette::WindowText,
                     QColor(kStallNoticeColour.red, kStallNoticeColour.green, kStallNoticeColour.blue));
@@ -62,6 +65,18 @@ void UpdateWindow::BuildProgressControls() {
   connect(update_timer_, &QTimer::timeout, this, [this] {
     if (form_ != nullptr) form_->ProgressTick();
   });
+}
+
+// A notice that names its remedy (the permission problem with the rule to
+// install) runs to several lines: the label grows downwards, and the window
+// with it, so that no word of the fix is cut off.
+void UpdateWindow::FitStallNotice() {
+  const QRect designed = Geometry(kStallNoticeLayout);
+  const int needed = std::max(designed.height(), stall_notice_->heightForWidth(designed.width()));
+  stall_notice_->setGeometry(designed.x(), designed.y(), designed.width(), needed);
+  constexpr int kMarginBelow = 4;
+  const int bottom = designed.y() + needed + kMarginBelow;
+  if (stall_notice_->isVisibleTo(this) && bottom > height()) resize(width(), bottom);
 }
 
 // Runs while an update is under way; the runner's nested event loop

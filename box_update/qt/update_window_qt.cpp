@@ -245,6 +245,7 @@ void UpdateWindow::ShowError(const std::string& text) {
 void UpdateWindow::ShowStallNotice(const std::string& text) {
   stall_notice_->setText(FromEightBit(text));
   stall_notice_->setVisible(!text.empty());
+  FitStallNotice();
 }
 
 bool UpdateWindow::Confirm(const std::string& question) {

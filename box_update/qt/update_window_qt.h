@@ -62,6 +62,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   QWidget* Widget(Control control) const;
   void Activated();
   void BuildProgressControls();
+  void FitStallNotice();
   void SetUpdateTimer(bool under_way);
 
   FormEvents* form_ = nullptr;

@@ -208,6 +208,22 @@ TEST(UpdateWindow, StallNoticeStandsOut) {
   window.SetUpdateUnderWay(false);
 }
 
+// The permission notice carries its remedy at the end: all of it must show.
+TEST(UpdateWindow, LongStallNoticeShowsWhole) {
+  UpdateWindow window;
+  window.SetUpdateUnderWay(true);
+  const auto* notice = window.findChild<QLabel*>(box_update::kStallNoticeLayout.name);
+  ASSERT_NE(notice, nullptr);
+  const std::string text =
+      "The box was found but could not be used: HID scan: no permission to open /dev/hidraw0 (USB "
+      "0483:572a): install the udev rule 70-control-box.rules and plug the box in again";
+  window.ShowStallNotice(text);
+  EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+  EXPECT_GT(notice->height(), box_update::kStallNoticeLayout.height);
+  EXPECT_LE(notice->geometry().bottom(), window.rect().bottom());
+  window.SetUpdateUnderWay(false);
+}
+
 // A keyboard alone reaches DONE, then the version choice; while a script runs
 // the focus is on Stop (the only control that takes input), and Alt+S presses it.
 TEST(UpdateWindow, KeyboardReachesDoneTheVersionAndStop) {

@@ -112,7 +112,8 @@ TEST(UpdateWindow, RunsOnlyWhatTheMakerSigned) {
       "qt_refusal.png");
   EXPECT_EQ(bad.error.toStdString(),
             "The update package cannot be trusted: \"_tmp_/fw.v108.bin\" does not match its SHA-256 sum in "
-            "SHA256SUMS. Nothing was sent to the box. Download the package again from its maker.");
+            "SHA256SUMS (changed or damaged). Nothing was sent to the box. Download the package again from "
+            "its maker.");
   EXPECT_EQ(bad.runs, 0u);
 }
 
