@@ -139,7 +139,7 @@ class StopEndToEnd : public testing::Test {
                           "--pace-ms", "2",
                           "--run-ms",  "120000"};
     arguments << faults;
-    box_.setProgram(QString::fromLatin1(BIN_DIR) + "/virtual_box");
+    box_.setProgram(QString::fromUtf8(BIN_DIR) + "/virtual_box");
     box_.setArguments(arguments);
     box_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     box_.start();
