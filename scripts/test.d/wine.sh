@@ -79,8 +79,8 @@ unit_tests() {  # arch
 }
 windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
                  command_line_tests win32_adapter_tests win_loader_tests box_update_tests signature_tests
-                 box_update_dpi resource_check hidcontrol_win32 hidcontrol_win32_dll_tests hidcontrol_tests
-                 hidcontrol_probe)
+                 box_update_dpi resource_check progress_poll hidcontrol_win32 hidcontrol_win32_dll_tests
+                 hidcontrol_tests hidcontrol_probe)
 for arch in $arches; do
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
@@ -88,7 +88,10 @@ for arch in $arches; do
   preset=windows-x64
   [ "$arch" = win32 ] && preset=windows-x86
   cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs" --target "${windows_targets[@]}"
+  arch_targets=("${windows_targets[@]}")
+  # The library of the other x86 calling convention exists in the 32-bit build only.
+  [ "$arch" = win32 ] && arch_targets+=(hidcontrol_virtual_cdecl)
+  cmake --build --preset "$preset" -j "$jobs" --target "${arch_targets[@]}"
 done
 source "$root/tests/wine/hidcontrol_win32.sh"
 source "$root/tests/wine/hidcontrol_win32_kernel.sh"
