@@ -14,7 +14,11 @@ signed_package_flows() {  # bin folder, arch
 
   local good=$where/good
   cp -a "$where/package/demo_update" "$good"
+  # The flow program lies outside the package, which must hold only what was
+  # signed; it binds the HID library from _tmp_ beside itself.
   cp "$1/box_update_flow.exe" "$where/"
+  mkdir -p "$where/_tmp_"
+  cp "$where/package/demo_update/_tmp_/HIDcontrol.dll" "$where/_tmp_/"
   start_box "$good" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image
   (cd "$good" && timeout 180 wine explorer /desktop=signed,1100x760 ../box_update_flow.exe signed ..\\maker.pub) ||
     true
