@@ -19,7 +19,10 @@ signed_package_flows() {  # bin folder, arch
   cp "$1/box_update_flow.exe" "$where/"
   mkdir -p "$where/_tmp_"
   cp "$where/package/demo_update/_tmp_/HIDcontrol.dll" "$where/_tmp_/"
-  start_box "$good" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image
+  # The box's own files go beside the package: a file the maker did not sign
+  # in the package folder is refused, rightly.
+  mkdir -p "$where/good-box" "$where/tampered-box"
+  start_box "$where/good-box" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image
   (cd "$good" && timeout 180 wine explorer /desktop=signed,1100x760 ../box_update_flow.exe signed ..\\maker.pub) ||
     true
   stop_box || fail "virtual box: the signed package's image did not arrive ($2)"
@@ -29,7 +32,7 @@ signed_package_flows() {  # bin folder, arch
   local bad=$where/tampered
   cp -a "$where/package/demo_update" "$bad"
   printf 'changed after signing' >> "$bad/_tmp_/box_fw.v108.bin"
-  start_box "$bad" --expect "$bad/_tmp_/box_fw.v108.bin" --exit-after-image
+  start_box "$where/tampered-box" --expect "$bad/_tmp_/box_fw.v108.bin" --exit-after-image
   (cd "$bad" && timeout 120 wine explorer /desktop=refused,1100x760 ../box_update_flow.exe tampered ..\\maker.pub) &
   local flow=$!
   for _ in $(seq 600); do [ -s "$bad/refused.txt" ] && break; sleep 0.1; done
