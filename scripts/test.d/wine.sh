@@ -6,6 +6,7 @@
 # Wine's registry, RunBat on a real .bat, one whole update through
 # box_update's window, and a screenshot of box_update.exe under Xvfb
 # (build/wine-shots/). Every Wine run has a time limit.
+# WINE_FLOWS="signed stop" runs only those flows (names in the loop below).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -212,34 +213,38 @@ box_update_refuses() {  # bin folder, arch
     fail "box_update without its library must refuse to start naming it ($2): $(cat "$where/err.txt")"
 }
 
+flows=" ${WINE_FLOWS:-unit loaders flow any-folder cdecl signed stop refuse dll kernel dpi resources} "
+wants() { [[ $flows == *" $1 "* ]]; }
 for arch in $wine_runs; do
   bin=$root/build/$arch/bin
-  echo "-- $arch: unit tests under Wine"
-  run_unit_tests "$bin" "$arch"
-  echo "-- $arch: loaders end to end"
-  loaders_e2e "$bin" "$scratch/$arch"
-  echo "-- $arch: box_update"
-  box_update_flow "$bin" "$arch"
-  echo "-- $arch: a folder named in blanks, Cyrillic and Chinese letters"
-  any_folder_runs "$bin" "$arch" "$scratch/$arch" "$scratch/$arch/package/demo_update" "$shots"
-  if [ "$arch" = win32 ]; then
+  wants unit && { echo "-- $arch: unit tests under Wine"; run_unit_tests "$bin" "$arch"; }
+  wants loaders && { echo "-- $arch: loaders end to end"; loaders_e2e "$bin" "$scratch/$arch"; }
+  wants flow && { echo "-- $arch: box_update"; box_update_flow "$bin" "$arch"; }
+  if wants any-folder; then
+    echo "-- $arch: a folder named in blanks, Cyrillic and Chinese letters"
+    any_folder_runs "$bin" "$arch" "$scratch/$arch" "$scratch/$arch/package/demo_update" "$shots"
+  fi
+  if [ "$arch" = win32 ] && wants cdecl; then
     echo "-- win32: a cdecl HIDcontrol.dll"
     x86_cdecl_runs "$bin" "$scratch/win32" "$package_update" "$shots"
   fi
-  echo "-- $arch: box_update, signed and tampered packages"
-  signed_package_flows "$bin" "$arch"
-  echo "-- $arch: box_update, an update stopped"
-  box_update_stop "$bin" "$arch"
-  box_update_refuses "$bin" "$arch"
-  echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
-  hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
-  echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
-  hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
-  echo "-- $arch: box_update at 96, 144 and 192 dpi"
-  box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"
+  wants signed && { echo "-- $arch: box_update, signed and tampered packages"; signed_package_flows "$bin" "$arch"; }
+  wants stop && { echo "-- $arch: box_update, an update stopped"; box_update_stop "$bin" "$arch"; }
+  wants refuse && box_update_refuses "$bin" "$arch"
+  if wants dll; then
+    echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
+    hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"
+  fi
+  if wants kernel; then
+    echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
+    hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
+  fi
+  wants dpi && { echo "-- $arch: box_update at 96, 144 and 192 dpi"; box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"; }
 done
-echo "-- version resources and box_update's icon ($arches)"
-box_update_resources "$root/build/${wine_runs%% *}/bin" $arches
+if wants resources; then
+  echo "-- version resources and box_update's icon ($arches)"
+  box_update_resources "$root/build/${wine_runs%% *}/bin" $arches
+fi
 
 case " $arches " in
   *" win32 "*) case " $wine_runs " in

@@ -3,7 +3,9 @@
 // bus): start, DONE, the bootloader arrives, the update script runs the
 // loader against the box behind HIDcontrol.dll, the box leaves, the verdict.
 // Lies beside box_update.exe (with _tmp_ below it) and is started in that
-// folder. Writes what it saw to flow_result.txt there and ends with 0 when
+// folder, or (a signed package, which must hold only what its maker signed)
+// beside the package folder, with the HID library in _tmp_ beside itself.
+// Writes what it saw to flow_result.txt beside itself and ends with 0 when
 // the update was judged a success.
 //   box_update_flow.exe [HOLD_MS]   keeps the window HOLD_MS open at the end
 //   box_update_flow.exe stop        the box vanishes mid-image (the stage
@@ -17,7 +19,8 @@
 //   box_update_flow.exe tampered KEY.pub   the same trust, a package changed
 //       after signing: the error box must refuse it and no script may run;
 //       writes refused_result.txt, then refused.txt, and keeps the error box
-//       in sight (up to 10 s) until the stage has made refused.shot
+//       in sight (up to 10 s) until the stage has made refused.shot (all
+//       beside the program)
 #include <windows.h>
 #include <dbt.h>
 #include <tlhelp32.h>
@@ -316,7 +319,7 @@ int RunRefusedFlow(std::ostream& report) {
   auto& window = program.window;
   SendMessageA(window.ControlHandle(Control::But_D), BM_CLICK, 0, 0);
   Pump(std::chrono::milliseconds(300));
-  g_refusal.folder = program.files.CurrentDirectory().parent_path();
+  g_refusal.folder = platform::ProgramFolder();
   const UINT_PTR drive = SetTimer(nullptr, 0, 100, &DriveRefusal);
   program.Notify(DBT_DEVICEARRIVAL);  // returns when the error box is closed
   KillTimer(nullptr, drive);
@@ -344,7 +347,7 @@ int RunFlow(std::ostream& report, int hold_ms) {
   Pump(std::chrono::milliseconds(300));
   const auto notify = [&](WPARAM code) { program.Notify(code); };
   g_mid_flash.label = window.ProgressLabelHandle();
-  g_mid_flash.folder = files.CurrentDirectory().parent_path();
+  g_mid_flash.folder = platform::ProgramFolder();
   const UINT_PTR watch = SetTimer(nullptr, 0, 100, &WatchLabel);
   notify(DBT_DEVICEARRIVAL);  // returns when the update script has ended
   KillTimer(nullptr, watch);
@@ -389,7 +392,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     if (arguments.rfind(mode, 0) == 0) g_trusted = KeyFrom(arguments.substr(std::string(mode).size()));
   }
   if (arguments.rfind("tampered ", 0) == 0) {
-    std::ofstream report(std::filesystem::current_path() / "refused_result.txt");
+    std::ofstream report(platform::ProgramFolder() / "refused_result.txt");
     try {
       return RunRefusedFlow(report);
     } catch (const std::exception& failure) {
@@ -398,8 +401,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     }
   }
   const int hold_ms = g_trusted.empty() && command_line != nullptr ? std::atoi(command_line) : 0;
-  // Written where the program was started: the window moves into _tmp_.
-  std::ofstream report(std::filesystem::current_path() / "flow_result.txt");
+  // Beside the program, never inside a signed package: the window would
+  // rightly refuse a file its maker did not sign.
+  std::ofstream report(platform::ProgramFolder() / "flow_result.txt");
   try {
     return RunFlow(report, hold_ms);
   } catch (const std::exception& failure) {

@@ -18,19 +18,18 @@ signed_package_flows() {  # bin folder, arch
   # signed; it binds the HID library from _tmp_ beside itself.
   cp "$1/box_update_flow.exe" "$where/"
   mkdir -p "$where/_tmp_"
+  touch "$where/mid_flash.shot"  # no screenshot is waited for in the middle
   cp "$where/package/demo_update/_tmp_/HIDcontrol.dll" "$where/_tmp_/"
   # The box's own files go beside the package: a file the maker did not sign
   # in the package folder is refused, rightly.
   mkdir -p "$where/good-box" "$where/tampered-box"
-  start_box "$where/good-box" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image
+  # Slow enough for the flow to see a percentage mid-flash.
+  start_box "$where/good-box" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
   (cd "$good" && timeout 180 wine explorer /desktop=signed,1100x760 ../box_update_flow.exe signed ..\\maker.pub) ||
     true
-  # Known gap: under Wine the signed package's whole update does not yet reach
-  # the box (the same flow passes in the Qt window); said, not failed, until
-  # it is found out. The tampered package below must be refused.
-  if ! stop_box || ! grep -q '^FLOW OK' "$good/flow_result.txt" 2>/dev/null; then
-    echo "-- NOT PROVEN under Wine: a signed package's whole update ($2)"
-  fi
+  stop_box || fail "the box of the signed package's update ($2)"
+  cat "$where/flow_result.txt" 2>/dev/null || true
+  grep -q '^FLOW OK' "$where/flow_result.txt" 2>/dev/null || fail "a signed package's whole update ($2)"
 
   local bad=$where/tampered
   cp -a "$where/package/demo_update" "$bad"
@@ -38,15 +37,17 @@ signed_package_flows() {  # bin folder, arch
   start_box "$where/tampered-box" --expect "$bad/_tmp_/box_fw.v108.bin" --exit-after-image
   (cd "$bad" && timeout 120 wine explorer /desktop=refused,1100x760 ../box_update_flow.exe tampered ..\\maker.pub) &
   local flow=$!
-  for _ in $(seq 600); do [ -s "$bad/refused.txt" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -s "$where/refused.txt" ] && break; sleep 0.1; done
   sleep 0.5
   timeout 20 import -window root "$shots/box_update_refusal_$2.png" 2>/dev/null || true
-  touch "$bad/refused.shot"
+  touch "$where/refused.shot"
   wait "$flow" || true
   kill "$box_pid" 2>/dev/null || true
   wait "$box_pid" 2>/dev/null || true
   box_pid=
-  cat "$bad/refused_result.txt" 2>/dev/null || true
-  grep -q '^REFUSED OK' "$bad/refused_result.txt" 2>/dev/null || fail "a tampered package was not refused ($2)"
+  cat "$where/refused_result.txt" 2>/dev/null || true
+  grep -q '^REFUSED OK' "$where/refused_result.txt" 2>/dev/null || fail "a tampered package was not refused ($2)"
+  grep -q '^error box: .*"_tmp_.box_fw.v108.bin"' "$where/refused_result.txt" ||
+    fail "the refusal of a tampered package must name the changed image ($2)"
   [ ! -e "$bad/_tmp_/HID_Send.log" ] || fail "a tampered package reached the loader ($2)"
 }
