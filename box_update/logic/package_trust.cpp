@@ -4,7 +4,7 @@
 #include <set>
 
 #include "box_update/logic/package_sums.h"
-#include "box_update/logic/package_trust_texts.h"
+#include "box_update/logic/window_texts.h"
 #include "checksums/sha256sums.h"
 #include "contracts/file_names.h"
 #include "contracts/progress_format.h"
@@ -14,9 +14,9 @@
 namespace box_update {
 namespace {
 
-namespace texts = trust_texts;
+namespace trust = texts::trust;
 
-PackageTrust Refuse(const std::string& reason) { return {texts::kUntrusted + reason + texts::kAdvice, {}}; }
+PackageTrust Refuse(const std::string& reason) { return {trust::kUntrusted + reason + trust::kAdvice, {}}; }
 
 // What the window, the scripts and the loaders write while they run: no
 // maker can list them, and none of them is run or sent.
@@ -47,26 +47,26 @@ std::optional<std::string> FirstUnlisted(std::vector<std::string> present, const
 
 PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::path& start_folder,
                                const std::vector<signature::TrustedKey>& trusted) {
-  if (trusted.empty()) return {DamagedPackage(files, start_folder), texts::kNoTrustedKey};
+  if (trusted.empty()) return {DamagedPackage(files, start_folder), trust::kNoTrustedKey};
   const auto sums = files.ReadBytes(start_folder / checksums::kSumsFile);
-  if (!sums) return Refuse(texts::kNoSums);
+  if (!sums) return Refuse(trust::kNoSums);
   const auto signature_bytes = files.ReadBytes(start_folder / signature::kSignatureFile);
-  if (!signature_bytes) return Refuse(texts::kNoSignature);
+  if (!signature_bytes) return Refuse(trust::kNoSignature);
   const auto check = signature::CheckSignature(*sums, *signature_bytes, trusted);
   switch (check.verdict) {
     case signature::Verdict::Damaged:
-      return Refuse(texts::kDamaged);
+      return Refuse(trust::kDamaged);
     case signature::Verdict::OtherKey:
-      return Refuse(texts::kOtherKey);
+      return Refuse(trust::kOtherKey);
     case signature::Verdict::NoMatch:
-      return Refuse(texts::kChangedAfterSigning + check.signer + ".");
+      return Refuse(trust::kChangedAfterSigning + check.signer + ".");
     case signature::Verdict::Trusted:
       break;
   }
   const auto present = files.ListFiles(start_folder);
-  if (!present) return Refuse(texts::kUnreadableFolder);
+  if (!present) return Refuse(trust::kUnreadableFolder);
   if (const auto unlisted = FirstUnlisted(*present, *sums))
-    return Refuse("\"" + *unlisted + "\"" + texts::kNotListed);
+    return Refuse("\"" + *unlisted + "\"" + trust::kNotListed);
   const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
   const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst, signature::Sha256Hex);
   if (!issues.empty()) {
@@ -74,7 +74,7 @@ PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::p
     const std::string subject = issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"";
     return Refuse(subject + " " + checksums::Describe(issue) + ".");
   }
-  return {std::nullopt, texts::kSignedBy + check.signer};
+  return {std::nullopt, trust::kSignedBy + check.signer};
 }
 
 }  // namespace box_update

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "box_update/logic/package_trust_texts.h"
+#include "box_update/logic/window_texts.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
 #include "signature/signer.h"
@@ -143,7 +143,7 @@ TEST(PackageTrust, ABuildWithoutKeysChecksOnlyTheSumsAndSaysSo) {
   package.Update();
   EXPECT_EQ(package.scene.runner.requests.size(), 1u);
   const auto& lines = package.scene.view.lines;
-  EXPECT_NE(std::find(lines.begin(), lines.end(), box_update::trust_texts::kNoTrustedKey), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), box_update::texts::trust::kNoTrustedKey), lines.end());
 }
 
 }  // namespace
