@@ -32,7 +32,7 @@ rules=/usr/lib/udev/rules.d
 mkdir -p /run/usb_vm/rules
 cp -a "$rules/." /run/usb_vm/rules/
 mount --bind /run/usb_vm/rules "$rules"
-install_rule() { cp "$root/hidcontrol/hidapi/70-control-box.rules" "$rules/"; udevadm control --reload; }
+install_rule() { cp "$root/hidcontrol/hidraw/70-control-box.rules" "$rules/"; udevadm control --reload; }
 remove_rule() { rm -f "$rules/70-control-box.rules"; udevadm control --reload; }
 mkdir -p /run/systemd/seats /run/systemd/system
 printf 'ACTIVE=c1\nACTIVE_UID=%s\n' "$user_id" >/run/systemd/seats/seat0
@@ -218,14 +218,13 @@ if want bounce; then
     case $moment in
       before-udev) when=(--bounce-after-ms 30) ;;
       searching) when=(--bounce-after-ms 300) ;;
-      after-start)
-        when=(--bounce-when "$dir/bounce-now")
-        (until grep -qs "start HID" "$dir/work/HID_Send.log"; do sleep 0.02; done; touch "$dir/bounce-now") &
-        ;;
+      # The box itself watches the log: a script polling for the line lagged
+      # past the loader's first blocks on a loaded machine, and a box that
+      # took part of the image before it left rightly gets no whole one.
+      after-start) when=(--bounce-when "$dir/work/HID_Send.log" --bounce-holds "start HID") ;;
     esac
     on_gadget --expect "$dir/work/fw.bin" --arrive-after-ms 500 "${when[@]}" --restart-ms 1000 \
       -- $(user_cmd) "./$loader" fw.bin || fail "exit code $?"
-    [ "$moment" = after-start ] && { [ -e "$dir/bounce-now" ] || fail "the loader never logged start HID"; }
     result_has " bytes=5120 result=match "
     [ "$(count "$dir/work/HID_Load.log" "STOP_LOAD  << ")" = 1 ] || fail "no single completion"
     [ "$(count "$dir/work/HID_Send.log" "start HID:  PID=x572A VID=x483 F HID Bootloader")" -ge 1 ] ||

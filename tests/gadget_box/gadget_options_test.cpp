@@ -27,9 +27,11 @@ TEST(GadgetOptions, OwnOptionsBoxOptionsAndProgram) {
 
 TEST(GadgetOptions, ServesWithoutAProgram) {
   std::string error;
-  const auto options = Parse({"--arrive-when", "plug-in", "--bounce-when", "bounce-now"}, error);
+  const auto options =
+      Parse({"--arrive-when", "plug-in", "--bounce-when", "HID_Send.log", "--bounce-holds", "start HID"}, error);
   ASSERT_TRUE(options) << error;
-  EXPECT_EQ(options->bounce_when, "bounce-now");
+  EXPECT_EQ(options->bounce_when, "HID_Send.log");
+  EXPECT_EQ(options->bounce_holds, "start HID");
   EXPECT_TRUE(options->command.empty());
   EXPECT_EQ(options->box.devices.size(), 1u);  // the default bootloader
 }
@@ -45,6 +47,7 @@ TEST(GadgetOptions, MistakesAreNamed) {
       {{"--bounce-after-ms", "soon"}, "--bounce-after-ms"},
       {{"--udc"}, "--udc"},
       {{"--bounce-when"}, "--bounce-when"},
+      {{"--bounce-holds", "start HID"}, "--bounce-holds needs --bounce-when"},
       {{"--udc", "--", "x"}, "--udc"},
       {{"--no-such", "1"}, "unknown option --no-such"},
   };

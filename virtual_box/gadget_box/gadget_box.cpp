@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "contracts/presence_line.h"
@@ -97,11 +99,19 @@ void GadgetBox::CloseNode(Slot& slot) {
   slot.replies.clear();
 }
 
+bool GadgetBox::BounceDue() const {
+  if (options_.bounce_holds.empty()) {
+    std::error_code ignored;
+    return std::filesystem::exists(options_.bounce_when, ignored);
+  }
+  std::ifstream file(options_.bounce_when, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return content.find(options_.bounce_holds) != std::string::npos;
+}
+
 void GadgetBox::Step(std::chrono::milliseconds wait) {
   auto now = vbox::Clock::now();
-  std::error_code ignored;
-  const bool bounce_now = !options_.bounce_when.empty() && !bounced_when_ &&
-                          std::filesystem::exists(options_.bounce_when, ignored);
+  const bool bounce_now = !options_.bounce_when.empty() && !bounced_when_ && BounceDue();
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].bounce_at && *slots_[i].bounce_at <= now) box_.Replug(i, now);
     if (bounce_now && slots_[i].id != 0) {

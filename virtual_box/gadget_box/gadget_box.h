@@ -51,6 +51,7 @@ class GadgetBox {
   void Arrive(std::size_t index);
   void Leave(Slot& slot);
   void CloseNode(Slot& slot);
+  bool BounceDue() const;
   void Serve(Slot& slot, short events, vbox::Clock::time_point now);
   void TakeReport(Slot& slot, const vbox::ReportBytes& report, vbox::Clock::time_point now);
   void Fail(const std::string& message);

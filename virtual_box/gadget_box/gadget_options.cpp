@@ -34,6 +34,7 @@ const char* const kGadgetUsage =
     "                       --restart-ms later\n"
     "  --bounce-when FILE   the devices on the bus leave once FILE exists and are back\n"
     "                       --restart-ms later (once)\n"
+    "  --bounce-holds TEXT  with --bounce-when: once FILE holds TEXT\n"
     "The virtual box's options, with the same meaning:\n"
     "  --device PID:TEXT, --expect FILE, --signature A,B,C,D,E,F, --go-ahead, --reply TEXT,\n"
     "  --refuse-writes (reports are dropped), --ack-limit N, --vanish-after N (the gadget is\n"
@@ -52,7 +53,8 @@ std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& 
       return std::nullopt;
     }
     const bool own = name == "--udc" || name == "--arrive-when" || name == "--arrive-after-ms" ||
-                     name == "--bounce-after-ms" || name == "--bounce-when";
+                     name == "--bounce-after-ms" || name == "--bounce-when" ||
+                     name == "--bounce-holds";
     if (!own) {
       box_args.push_back(name);
       continue;
@@ -71,6 +73,8 @@ std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& 
       ok = ParseMs(value, options.arrive_after_ms);
     } else if (name == "--bounce-when") {
       options.bounce_when = value;
+    } else if (name == "--bounce-holds") {
+      options.bounce_holds = value;
     } else {
       ok = ParseMs(value, options.bounce_after_ms);
     }
@@ -78,6 +82,10 @@ std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& 
       error = "bad or missing value for " + name;
       return std::nullopt;
     }
+  }
+  if (!options.bounce_holds.empty() && options.bounce_when.empty()) {
+    error = "--bounce-holds needs --bounce-when";
+    return std::nullopt;
   }
   if (i < args.size()) options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1), args.end());
   auto box = vbox::ParseOptions(box_args, vbox::kDefaultPort, error);

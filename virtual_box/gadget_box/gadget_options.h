@@ -24,8 +24,11 @@ struct GadgetOptions {
   // back --restart-ms later: a plug whose contact bounces.
   std::optional<int> bounce_after_ms;
   // The same once this file exists (when the devices are on the bus then), so
-  // that a test can time the bounce to what a program has logged.
+  // that a test can time the bounce to what a program has logged; with
+  // bounce_holds, once the file holds that text (a log line), which the box
+  // sees within a step where a script polling for it may take 100 ms.
   std::string bounce_when;
+  std::string bounce_holds;
   std::vector<std::string> command;  // the program and its arguments; may be empty
 };
 
