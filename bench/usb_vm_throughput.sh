@@ -38,7 +38,7 @@ if [ "${1:-}" = --in-guest ]; then
 fi
 
 build=${1:-$root/build/normal}
-cmake --build "$build" --target usb_gadget_box flash_loader flash_loader_basic hidcontrol_hidapi >/dev/null
+cmake --build "$build" --target usb_gadget_box flash_loader flash_loader_basic hidcontrol_hidraw >/dev/null
 out=$root/build/usb_vm/bench
 "$root/scripts/usb_vm/run.sh" "$out" 3600 bash "$here/usb_vm_throughput.sh" --in-guest "$build/bin"
 cat "$out/guest.log"

@@ -35,7 +35,7 @@ ALLOWED = {
     "contracts": ["hidaccess"],
     "files": ["util", "platform"],
     "hidcontrol/common": ["hidaccess"],
-    "hidcontrol/hidapi": ["hidaccess", "hidcontrol/common"],
+    "hidcontrol/hidraw": ["hidaccess", "hidcontrol/common"],
     "hidcontrol/win32": ["hidaccess", "hidcontrol/common"],
     "hidcontrol/virtual": ["hidaccess", "hidcontrol/common", "contracts"],
     "loader_common": ["contracts", "hidaccess", "platform"],
@@ -93,8 +93,8 @@ HOLDS = {
              "`package_update`",
     "hidcontrol/common": "the core both real-USB HID libraries share: records, path rules, framing, one "
                          "handle per path, over a port to the system's HID stack",
-    "hidcontrol/hidapi": "the HID library on Linux over hidapi and hidraw (`hid_system_hidapi.cpp`), its "
-                         "entry (`library_hidapi.cpp`) and udev rules",
+    "hidcontrol/hidraw": "the HID library on Linux over sysfs and hidraw (`hid_system_hidraw.cpp`), its "
+                         "entry (`library_hidraw.cpp`) and udev rules",
     "hidcontrol/win32": "the HID library on Windows over setupapi and hid (`hid_system_win.cpp`) and its "
                         "entry (`library_win.cpp`)",
     "hidcontrol/virtual": "the HID library of the virtual box (`library_virtual.cpp`): the loopback link to "

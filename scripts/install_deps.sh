@@ -9,7 +9,7 @@ packages=(
   clang-format clang-tidy  # scripts/test.d/format.sh, scripts/tidy.sh
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  qt6-base-dev libhidapi-dev libudev-dev
+  qt6-base-dev libudev-dev
   libarchive-dev dpkg-dev lintian
   libssl-dev  # package signatures: libcrypto signs and verifies
   umockdev libumockdev-dev

@@ -1,6 +1,6 @@
 // The ports through which the HID library core reaches the system's HID
-// stack. Each backend implements them (win32/ on setupapi and hid, hidapi/ on
-// hidapi's hidraw backend); the tests use a scripted stand-in.
+// stack. Each backend implements them (win32/ on setupapi and hid, hidraw/ on
+// sysfs and the kernel's hidraw nodes); the tests use a scripted stand-in.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,7 @@ build=$root/build/normal
 
 cmake --preset normal >/dev/null
 cmake --build "$build" -j "$(nproc)" --target box_update flash_loader flash_loader_basic \
-  hidcontrol_hidapi hidcontrol_virtual package_update box_update_docs
+  hidcontrol_hidraw hidcontrol_virtual package_update box_update_docs
 rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/deb/*.deb)

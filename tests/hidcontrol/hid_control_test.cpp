@@ -1,6 +1,6 @@
 // The decisions of our HID libraries for real devices, over a scripted HID
 // stack, for each kind of record (the Windows library's interface paths and
-// the hidapi library's hidraw nodes): which devices a scan offers, what a
+// the Linux library's hidraw nodes): which devices a scan offers, what a
 // record holds, how reports are framed, and what a failure or a device that
 // is gone does to the open handle.
 #include "hidcontrol/common/hid_control.h"

@@ -2,7 +2,7 @@
 // device that is leaving (some of its records already gone, its node gone,
 // its USB folder answering with the root hub's) is never offered, and an
 // offered node carries the strings of its own device.
-#include "hidcontrol/hidapi/hidraw_listing.h"
+#include "hidcontrol/hidraw/hidraw_listing.h"
 
 #include <gtest/gtest.h>
 

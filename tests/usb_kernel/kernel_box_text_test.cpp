@@ -10,7 +10,7 @@ namespace {
 
 const std::string kDescriptionFile = testing_support::ReadFile(CONTROL_BOX_DESCRIPTION);
 
-// The shipped description, as hidapi's enumeration and box_update's monitor
+// The shipped description, as the library's listing and box_update's monitor
 // read it: four devices from the USB device down to hidraw, the node, and
 // the fields that name the product.
 TEST(KernelBoxDescription, FillsTheShippedDescriptionForEachAppearance) {

@@ -1,4 +1,4 @@
-// The real-USB library lets go of what hidapi holds when it is unloaded. In
+// The real-USB library lets go of all it holds when it is unloaded. In
 // the sanitizer build LeakSanitizer checks this process at its end: a leak
 // fails the test.
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 
 namespace {
 
-TEST(UsbLibrary, UnloadingReleasesWhatHidapiHolds) {
+TEST(UsbLibrary, UnloadingReleasesAllItHolds) {
   std::string error;
   auto library = hid::BoundHidLibrary::Bind(USB_HID_LIBRARY, error);
   ASSERT_TRUE(library) << error;
-  // A failed open leaves hidapi's error text behind, which only hid_exit frees.
+  // A failed open and the caches a scan fills are what it could keep.
   HidControlRecord packed{};
   // The library's own mark and a node it would open: it tries this record.
   ASSERT_TRUE(hidcontrol::PackDevicePath(packed, hidcontrol::kHidrawRecords.mark, "/dev/hidraw999",

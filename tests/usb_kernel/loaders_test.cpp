@@ -1,4 +1,4 @@
-// The real loaders with the real-USB libHIDcontrol.so (hidapi, hidraw, udev
+// The real loaders with the real-USB libHIDcontrol.so (hidraw, udev
 // enumeration over sysfs) against the virtual box's bootloader as an emulated
 // kernel device.
 #include <cstdlib>

@@ -33,7 +33,7 @@ void Complete(UMockdevIoctlClient* client, long result, int error = 0) {
   umockdev_ioctl_client_complete(client, result, error);
 }
 
-// The hidraw requests hidapi makes: the report descriptor's size and bytes,
+// The hidraw requests a HID library makes: the report descriptor's size and bytes,
 // and the bus and ids. Anything else is no request of this device (ENOTTY).
 std::pair<long, int> AnswerIoctl(UMockdevIoctlClient* client, std::uint16_t pid) {
   const unsigned long request = umockdev_ioctl_client_get_request(client);
@@ -125,8 +125,8 @@ int KernelBox::HandleWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void
 }
 
 // One input report per read, as much of it as the reader's buffer holds;
-// EAGAIN when none is waiting (umockdev does not emulate poll(), so hidapi
-// reads whenever it asks: it takes EAGAIN for "no report"); EIO once the
+// EAGAIN when none is waiting (umockdev does not emulate poll(), so a
+// library reads whenever it asks: it takes EAGAIN for "no report"); EIO once the
 // device has left.
 void KernelBox::Read(Slot& slot, UMockdevIoctlClient* client) {
   UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
@@ -176,11 +176,17 @@ void KernelBox::Write(Slot& slot, UMockdevIoctlClient* client) {
   Complete(client, static_cast<long>(length));
 }
 
-// Answered on every node of the slot, a vanished device's too: hidapi 0.13
-// (Debian 12) uses freed memory when a descriptor request fails, and a
-// kernel never fails one on a node that opened.
+// A node whose device has left answers no request (ENODEV), as on a kernel:
+// a box unplugged between a program's open and its first request is seen so.
 int KernelBox::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
-  const auto& slot = *static_cast<Slot*>(data);
+  auto& slot = *static_cast<Slot*>(data);
+  {
+    std::lock_guard<std::mutex> lock(slot.box->mutex_);
+    if (!slot.box->Current(slot, client)) {
+      Complete(client, -1, ENODEV);
+      return TRUE;
+    }
+  }
   const auto [result, error] = AnswerIoctl(client, slot.device.pid);
   Complete(client, result, error);
   return TRUE;

@@ -1,2 +1,2 @@
 // The shared core depending on one of the backends built on it.
-#include "hidcontrol/hidapi/hid_system_hidapi.h"
+#include "hidcontrol/hidraw/hid_system_hidraw.h"

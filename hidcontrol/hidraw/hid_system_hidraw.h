@@ -1,4 +1,4 @@
-// The HidSystem of hidapi's hidraw backend.
+// The HidSystem of the kernel's hidraw nodes.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,6 @@
 
 namespace hidcontrol {
 
-std::unique_ptr<HidSystem> MakeHidapiSystem();
+std::unique_ptr<HidSystem> MakeHidrawSystem();
 
 }  // namespace hidcontrol

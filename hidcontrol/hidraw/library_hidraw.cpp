@@ -1,29 +1,14 @@
-// libHIDcontrol.so for real USB on Linux: the core over hidapi's hidraw
-// backend.
-#include <hidapi/hidapi.h>
-
+// libHIDcontrol.so for real USB on Linux: the core over the kernel's hidraw
+// nodes.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "hidcontrol/common/exports.h"
-#include "hidcontrol/hidapi/hid_system_hidapi.h"
-
-namespace {
-
-// hidapi keeps its last error text and its udev context until hid_exit().
-// Made when the library is loaded, so it goes after the library's core (made
-// at first use, with its open devices), when the library is unloaded or the
-// program ends.
-struct HidapiSession {
-  ~HidapiSession() { hid_exit(); }
-};
-const HidapiSession g_session;
-
-}  // namespace
+#include "hidcontrol/hidraw/hid_system_hidraw.h"
 
 hidcontrol::HidControl& hidcontrol::TheLibrary() {
-  static HidControl library(MakeHidapiSystem(), kHidrawRecords);
+  static HidControl library(MakeHidrawSystem(), kHidrawRecords);
   return library;
 }
 

@@ -1,4 +1,4 @@
-#include "hidcontrol/hidapi/hidraw_listing.h"
+#include "hidcontrol/hidraw/hidraw_listing.h"
 
 #include <charconv>
 #include <string_view>

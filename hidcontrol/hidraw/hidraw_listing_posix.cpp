@@ -6,27 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "hidcontrol/hidapi/hidraw_listing.h"
+#include "hidcontrol/hidraw/file_descriptor_posix.h"
+#include "hidcontrol/hidraw/hidraw_listing.h"
 
 namespace hidcontrol {
 namespace {
 
 // Attribute files hold a line or two; anything longer is no attribute we read.
 constexpr std::size_t kMaxAttribute = 4096;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class PosixSysfs final : public SysfsPort {
  public:

@@ -1,7 +1,13 @@
 // The HidSystem of hidraw on Linux: the nodes, their ids and product strings
-// come from sysfs (hidraw_listing.h says why not from hid_enumerate), and an
-// open hid_device of hidapi moves the reports.
-#include <hidapi/hidapi.h>
+// come from sysfs (hidraw_listing.h says why not from hid_enumerate), and the
+// reports move through the node itself with the kernel's hidraw calls. Not
+// through hid_open_path either: the hidapi of Debian 12 (0.13.1) frees memory
+// it has just freed when a device leaves between its open and its first
+// ioctl, which ends the program when a box is unplugged at that moment.
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,51 +19,55 @@
 
 #include "hidaccess/record_layout.h"
 #include "hidcontrol/common/report_framing.h"
-#include "hidcontrol/hidapi/hid_system_hidapi.h"
-#include "hidcontrol/hidapi/hidraw_listing.h"
+#include "hidcontrol/hidraw/file_descriptor_posix.h"
+#include "hidcontrol/hidraw/hid_system_hidraw.h"
+#include "hidcontrol/hidraw/hidraw_listing.h"
 
 namespace hidcontrol {
 namespace {
 
-struct CloseDevice {
-  void operator()(hid_device* device) const { hid_close(device); }
-};
-using DeviceHandle = std::unique_ptr<hid_device, CloseDevice>;
-
-class HidapiChannel final : public DeviceChannel {
+class HidrawChannel final : public DeviceChannel {
  public:
-  explicit HidapiChannel(DeviceHandle device) : device_(std::move(device)) {}
+  explicit HidrawChannel(Descriptor node) : node_(std::move(node)) {}
 
   // hidraw takes and gives reports of any length; these are the device's.
   ReportLengths Lengths() const override { return {kFramedBytes, kFramedBytes}; }
 
-  // hid_write has no wait of its own: it takes as long as the kernel lets
-  // the transfer take.
+  // A write has no wait of its own: it takes as long as the kernel lets the
+  // transfer take. The first byte is the report number, 0 for this device.
   IoResult Write(std::span<const std::uint8_t> framed, unsigned) override {
-    const int sent = hid_write(device_.get(), framed.data(), framed.size());
-    return sent == static_cast<int>(framed.size()) ? IoResult::kDone : IoResult::kFailed;
+    ssize_t sent = 0;
+    do {
+      sent = write(node_.get(), framed.data(), framed.size());
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(framed.size()) ? IoResult::kDone : IoResult::kFailed;
   }
 
   // hidraw gives a report of a device without numbered reports without its
-  // number: it is put back, so that the report reaches the core framed.
+  // number: it is put back, so that the report reaches the core framed. A
+  // node whose device has left reports a hang-up (or ENODEV on the read).
   IoResult Read(std::span<std::uint8_t> out, unsigned wait_ms, std::size_t& got) override {
     if (out.size() < 2) return IoResult::kFailed;
-    const int read =
-        hid_read_timeout(device_.get(), out.data() + 1, out.size() - 1, static_cast<int>(wait_ms));
-    if (read < 0) return IoResult::kFailed;
-    if (read == 0) return IoResult::kNothing;
+    pollfd watched{node_.get(), POLLIN, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(wait_ms));
+    if (ready < 0) return errno == EINTR ? IoResult::kNothing : IoResult::kFailed;
+    if (ready == 0) return IoResult::kNothing;
+    if ((watched.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return IoResult::kFailed;
+    const ssize_t read_bytes = read(node_.get(), out.data() + 1, out.size() - 1);
+    if (read_bytes < 0) return errno == EAGAIN || errno == EINTR ? IoResult::kNothing : IoResult::kFailed;
+    if (read_bytes == 0) return IoResult::kNothing;
     out[0] = 0;
-    got = std::min(out.size(), static_cast<std::size_t>(read) + 1);
+    got = std::min(out.size(), static_cast<std::size_t>(read_bytes) + 1);
     return IoResult::kDone;
   }
 
  private:
-  DeviceHandle device_;
+  Descriptor node_;
 };
 
-class HidapiSystem final : public HidSystem {
+class HidrawSystem final : public HidSystem {
  public:
-  explicit HidapiSystem(SysfsPort& sysfs) : sysfs_(sysfs) {}
+  explicit HidrawSystem(SysfsPort& sysfs) : sysfs_(sysfs) {}
 
   // One listing answers the whole scan: the ids and product strings are kept
   // from it for the questions that follow.
@@ -111,10 +121,15 @@ class HidapiSystem final : public HidSystem {
            "(\"Real USB on Linux\" in docs/hid-library.md)";
   }
 
+  // Shared with other programs, as hidraw nodes always are. A node that
+  // does not answer the descriptor-size question is no hidraw node, or its
+  // device is leaving.
   std::unique_ptr<DeviceChannel> Open(const std::string& path) override {
-    DeviceHandle device(hid_open_path(path.c_str()));
-    if (!device) return nullptr;
-    return std::make_unique<HidapiChannel>(std::move(device));
+    Descriptor node(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (node.get() < 0) return nullptr;
+    int descriptor_size = 0;
+    if (ioctl(node.get(), HIDIOCGRDESCSIZE, &descriptor_size) < 0) return nullptr;
+    return std::make_unique<HidrawChannel>(std::move(node));
   }
 
  private:
@@ -130,6 +145,6 @@ class HidapiSystem final : public HidSystem {
 
 }  // namespace
 
-std::unique_ptr<HidSystem> MakeHidapiSystem() { return std::make_unique<HidapiSystem>(SystemSysfs()); }
+std::unique_ptr<HidSystem> MakeHidrawSystem() { return std::make_unique<HidrawSystem>(SystemSysfs()); }
 
 }  // namespace hidcontrol
