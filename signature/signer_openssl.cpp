@@ -6,21 +6,16 @@
 #include <stdexcept>
 
 #include "signature/key_file.h"
+#include "signature/openssl_handles.h"
 #include "signature/signature_file.h"
 #include "signature/signer.h"
 
 namespace signature {
 namespace {
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using Context = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
+using openssl::Context;
+using openssl::Deleter;
+using openssl::Key;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
 
 std::string Text(BIO* bio) {

@@ -6,20 +6,15 @@
 #include <memory>
 
 #include "signature/hex.h"
+#include "signature/openssl_handles.h"
 #include "signature/verifier.h"
 
 namespace signature {
 namespace {
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using Context = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
+using openssl::Context;
+using openssl::Deleter;
+using openssl::Key;
 using Sig = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG_free>>;
 using Number = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 
