@@ -3,25 +3,9 @@
 #include <string>
 
 #include "platform/file_access.h"
+#include "platform/handle_win.h"
 
 namespace platform {
-namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
 
 FilePointer OpenFile(const std::filesystem::path& file, const char* mode) {
   // The modes are plain ASCII, so widening them byte by byte is exact.
@@ -33,10 +17,10 @@ FilePointer OpenFile(const std::filesystem::path& file, const char* mode) {
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   // The C runtime opens without FILE_SHARE_DELETE, and while such a reader
   // holds the file, MoveFileEx cannot replace it.
-  const Handle in(CreateFileW(file.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (in.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  const OwnedHandle in(CreateFileW(file.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in.valid()) return std::nullopt;
   std::string bytes;
   char chunk[4096];
   for (;;) {

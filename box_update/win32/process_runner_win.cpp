@@ -4,22 +4,10 @@
 
 #include <string>
 
+#include "platform/handle_win.h"
+
 namespace box_update::win32 {
 namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 // Waits for the process to end while the thread's messages go on being
 // dispatched; a WM_QUIT that comes meanwhile is put back for the main loop.
@@ -79,12 +67,12 @@ bool WindowsProcessRunner::Run(const ProcessRequest& request) {
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return false;
   }
-  const Handle process_handle(process.hProcess);
-  const Handle thread_handle(process.hThread);
+  const platform::OwnedHandle process_handle(process.hProcess);
+  const platform::OwnedHandle thread_handle(process.hThread);
   if (!request.wait) return true;
   // Without a job the script still runs; it only cannot be stopped as a whole.
-  const Handle job(KillOnCloseJob());
-  if (job.get() != nullptr && AssignProcessToJobObject(job.get(), process.hProcess)) {
+  const platform::OwnedHandle job(KillOnCloseJob());
+  if (job.valid() && AssignProcessToJobObject(job.get(), process.hProcess)) {
     job_ = job.get();
   }
   ResumeThread(process.hThread);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/handle_win.h"
 #include "tests/fakes/child_process.h"
 
 namespace testing_support {
@@ -38,23 +39,11 @@ std::string CommandLine(const std::filesystem::path& program, const std::vector<
 
 // A handle the child inherits as one of its standard streams; closed here
 // once the child has its own.
-class StreamFile {
- public:
-  StreamFile(const char* name, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    handle_ = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  ~StreamFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  StreamFile(const StreamFile&) = delete;
-  StreamFile& operator=(const StreamFile&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+platform::OwnedHandle OpenStreamFile(const char* name, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return platform::OwnedHandle(CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 // The child inherits its three standard handles and nothing else: a socket
 // or file this process holds stays out of it.
@@ -99,10 +88,11 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   const std::string application = program.string();
   const std::string dir = folder.string();
   const bool own_error_file = !options.error_file.empty();
-  const StreamFile input("NUL", GENERIC_READ, OPEN_EXISTING);
-  const StreamFile output("NUL", GENERIC_WRITE, OPEN_EXISTING);
-  const StreamFile error_file(own_error_file ? options.error_file.string().c_str() : "NUL", GENERIC_WRITE,
-                              own_error_file ? CREATE_ALWAYS : OPEN_EXISTING);
+  const platform::OwnedHandle input = OpenStreamFile("NUL", GENERIC_READ, OPEN_EXISTING);
+  const platform::OwnedHandle output = OpenStreamFile("NUL", GENERIC_WRITE, OPEN_EXISTING);
+  const platform::OwnedHandle error_file =
+      OpenStreamFile(own_error_file ? options.error_file.string().c_str() : "NUL", GENERIC_WRITE,
+                     own_error_file ? CREATE_ALWAYS : OPEN_EXISTING);
   HANDLE error = own_error_file ? error_file.get() : GetStdHandle(STD_ERROR_HANDLE);
   if (!own_error_file && !SetHandleInformation(error, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
     error = error_file.get();  // no stderr of our own to share: the null device
