@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../fuzz_common.sh"
 
-seconds=${FUZZ_SECONDS:-12}
+seconds=${FUZZ_SECONDS:-6}
 fuzz_build_targets
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

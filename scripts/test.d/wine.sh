@@ -61,13 +61,18 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 # The host preset builds whole. The Windows presets build every target the
 # Windows side has (programs, libraries, tests of both architectures,
 # benchmarks), not their "all": that also holds POSIX-only test targets.
+# The Linux helpers come from the normal build (which the test command has
+# made by now): a build of their own cost the stage minutes.
 echo "-- host build of the virtual box, the packager and the emulated kernel device"
-cmake --preset wine-host
-cmake --build "$root/build/wine-host" -j "$jobs"
+host=$root/build/normal
+cmake --preset normal >/dev/null
+host_targets=(virtual_box package_update)
 # Without umockdev there is no usb_kernel_box; the emulated-device case then
 # says it is skipped.
-virtual_box=$root/build/wine-host/bin/virtual_box
-package_update=$root/build/wine-host/bin/package_update
+ninja -C "$host" -t targets all 2>/dev/null | grep -q '^usb_kernel_box:' && host_targets+=(usb_kernel_box)
+cmake --build "$host" -j "$jobs" --target "${host_targets[@]}"
+virtual_box=$host/bin/virtual_box
+package_update=$host/bin/package_update
 
 # The portable logic's unit tests run once, on x64; the 32-bit build runs
 # what depends on the target: the adapters, the binding and the programs.
@@ -237,7 +242,7 @@ for arch in $wine_runs; do
   fi
   if wants kernel; then
     echo "-- $arch: our HIDcontrol.dll for real USB, an emulated kernel device"
-    hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$root/build/wine-host/bin/usb_kernel_box"
+    hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$host/bin/usb_kernel_box"
   fi
   wants dpi && { echo "-- $arch: box_update at 96, 144 and 192 dpi"; box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"; }
 done

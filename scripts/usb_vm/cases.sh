@@ -344,7 +344,7 @@ gui_update() {  # NAME [BOX_OPTIONS...]
   kill "$box" 2>/dev/null; wait "$box" 2>/dev/null
   { dmesg | tail -n 40; ls /sys/kernel/config/usb_gadget; cat /sys/class/udc/*/state; } >"$dir/$name-kernel.txt" 2>&1
   note "$name: $(grep -E 'Y-(ok|\?\?)' "$folder/window.txt" 2>/dev/null | tr '\n' ' ')"
-  note "$name: box $(tr '\n' ' ' <"$folder/box_result.txt" 2>/dev/null)$(cat "$folder/stall.txt" 2>/dev/null)"
+  note "$name: box $(tr '\n' ' ' 2>/dev/null <"$folder/box_result.txt")$(cat "$folder/stall.txt" 2>/dev/null)"
 }
 if want window; then
   new_case window

@@ -53,8 +53,7 @@ std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& 
       return std::nullopt;
     }
     const bool own = name == "--udc" || name == "--arrive-when" || name == "--arrive-after-ms" ||
-                     name == "--bounce-after-ms" || name == "--bounce-when" ||
-                     name == "--bounce-holds";
+                     name == "--bounce-after-ms" || name == "--bounce-when" || name == "--bounce-holds";
     if (!own) {
       box_args.push_back(name);
       continue;
