@@ -87,6 +87,7 @@ windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update b
                  command_line_tests win32_adapter_tests win_loader_tests box_update_tests signature_tests
                  box_update_dpi resource_check progress_poll hidcontrol_win32 hidcontrol_win32_dll_tests
                  hidcontrol_tests hidcontrol_probe)
+shipped_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update hidcontrol_win32)
 for arch in $arches; do
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
@@ -95,6 +96,9 @@ for arch in $arches; do
   [ "$arch" = win32 ] && preset=windows-x86
   cmake --preset "$preset"
   arch_targets=("${windows_targets[@]}")
+  # Where the kernel runs no 32-bit programs, x86 builds what ships (its
+  # compile is proven, its resources read) and not the tests nothing runs.
+  [[ " $wine_runs " == *" $arch "* ]] || arch_targets=("${shipped_targets[@]}")
   # The library of the other x86 calling convention exists in the 32-bit build only.
   [ "$arch" = win32 ] && arch_targets+=(hidcontrol_virtual_cdecl)
   cmake --build --preset "$preset" -j "$jobs" --target "${arch_targets[@]}"
