@@ -40,16 +40,15 @@ d1 = D1.txt
 d3 = D3.txt
 DESCRIPTION
 
-sign= verify=
-if [ -n "${DEMO_SIGNING_KEY:-}" ]; then
-  sign="--sign $DEMO_SIGNING_KEY"
-  verify="--public-key ${DEMO_SIGNING_KEY%.key}.pub"
-fi
-# shellcheck disable=SC2086  # the options are one or two words without blanks
-"$packager" "$source/update.txt" --programs "$programs" --out "$out" $sign
+# The signing options as the positional parameters: the key's path may hold
+# blanks (a checkout in "/srv/Box Update").
+set --
+[ -z "${DEMO_SIGNING_KEY:-}" ] || set -- --sign "$DEMO_SIGNING_KEY"
+"$packager" "$source/update.txt" --programs "$programs" --out "$out" "$@"
 case $target in
   linux) archive=$out/demo_update.tar.gz ;;
   *) archive=$out/demo_update.zip ;;
 esac
-# shellcheck disable=SC2086
-"$packager" --check $verify "$archive"
+set --
+[ -z "${DEMO_SIGNING_KEY:-}" ] || set -- --public-key "${DEMO_SIGNING_KEY%.key}.pub"
+"$packager" --check "$@" "$archive"

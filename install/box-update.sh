@@ -58,24 +58,22 @@ if [ -d "$package" ]; then
 else
   tar -tzf "$package" 2>/dev/null | grep -qE '(^|/)SHA256SUMS\.sig$' && signed=1
 fi
-trusted=
+# The check's options, kept as the positional parameters so that a key's
+# path may hold blanks.
+set --
 for key in "$keys"/*.pub; do
-  [ -f "$key" ] && trusted="$trusted --public-key $key"
+  if [ -f "$key" ]; then set -- "$@" --public-key "$key"; fi
 done
-supplied=
-if [ -n "$trusted" ]; then
+if [ "$#" -gt 0 ]; then
   # The installed window runs only what a trusted key signed: a package it
   # would refuse is refused here, before anything is copied.
   [ -n "$signed" ] || { say "$package is not signed by the box's maker: download it again from the maker"; exit 1; }
-  checked=$trusted
 else
   signed=
   # A Linux package may leave out the HID library: the copy gets the installed one.
-  [ -f "$programs/usb/libHIDcontrol.so" ] && supplied=--installed-library
-  checked=$supplied
+  if [ -f "$programs/usb/libHIDcontrol.so" ]; then set -- --installed-library; fi
 fi
-# shellcheck disable=SC2086  # options without blanks in them
-if ! problems=$("$packager" --check $checked "$package" 2>&1); then
+if ! problems=$("$packager" --check "$@" "$package" 2>&1); then
   say "the package cannot be used:
 $problems"
   exit 1

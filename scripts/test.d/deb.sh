@@ -88,6 +88,24 @@ work=$(XDG_DATA_HOME=$scratch/data "$installed/usr/bin/box-update" --prepare "$b
 cmp -s "$work/_tmp_/libHIDcontrol.so" "$installed/usr/lib/box_update/usb/libHIDcontrol.so" ||
   fail "the copy of a package without a HID library did not get the installed one"
 
+# An installation that trusts a maker's key (its file name holds a blank):
+# the launcher takes a package that key signed and copies it exactly as
+# signed, and refuses an unsigned one before copying anything.
+trusting=$scratch/trusting
+cp -a "$installed" "$trusting"
+mkdir -p "$trusting/usr/share/box_update/keys" "$scratch/keys"
+"$installed/usr/bin/package_update" --make-key "$scratch/keys/maker" >/dev/null
+cp "$scratch/keys/maker.pub" "$trusting/usr/share/box_update/keys/box maker.pub"
+DEMO_SIGNING_KEY=$scratch/keys/maker.key \
+  "$root/demo/make_package.sh" "$installed/usr/bin/package_update" "$build/bin" "$scratch/signed" linux >/dev/null
+work=$(XDG_DATA_HOME=$scratch/data "$trusting/usr/bin/box-update" --prepare "$scratch/signed/demo_update") ||
+  fail "the launcher of a trusting installation refused a package its key signed"
+diff -r "$scratch/signed/demo_update" "$work" >/dev/null || fail "the copy of a signed package is not as its maker signed it"
+if refusal=$(XDG_DATA_HOME=$scratch/data "$trusting/usr/bin/box-update" --prepare "$scratch/out/demo_update" 2>&1); then
+  fail "the launcher of a trusting installation took an unsigned package"
+fi
+grep -q "is not signed by the box's maker" <<<"$refusal" || fail "the refusal of an unsigned package: $refusal"
+
 after=$(cd "$installed" && find . -printf '%p %s %T@\n' | sort)
 [ "$before" = "$after" ] || fail "something was written into the installed tree"
 
