@@ -2,21 +2,12 @@
 // error box, naming the file, and no script starts.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <filesystem>
 
-#include "box_update/logic/unit1.h"
-#include "box_update/portable/no_registry.h"
-#include "box_update/qt/update_window_qt.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
-#include "files/std_file_system.h"
-#include "tests/fakes/fake_clocks.h"
-#include "tests/fakes/fake_hid.h"
-#include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
+#include "tests/gui/window_over_fakes.h"
 
 namespace {
 
@@ -39,37 +30,13 @@ TEST(UpdateWindow, ShowsTheRefusalOfADamagedPackage) {
 
   const fs::path previous = fs::current_path();
   fs::current_path(folder.path());
-  box_update::StdFileSystem files;
-  box_update_test::FakeRunner runner;
-  testing_support::FakeHid hid;
-  box_update::NoRegistry registry;
-  box_update_test::FakeSource source;
-  box_update_test::FixedTimeFormat time_format;
-  testing_support::ManualClock clock;
-  box_update::qt::UpdateWindow window;
-  box_update::TForm1 form({window, files, runner, hid, registry, source, time_format, clock});
-  window.Bind(form);
-  form.FormCreate();
-  form.FormActivate();
-  form.But_DClick();
-
-  // The error box is modal: read it and close it from the loop it runs.
-  QString shown;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown = box->text();
-      box->accept();
-    }
-  });
-  closer.start(20);
-  source.monitor->UsbDeviceChanged(true, {"@input.inf,%hid.devicedesc%;USB Input Device", {}, {}});
-  closer.stop();
+  box_update_test::WindowOverFakes program;
+  const QString shown = program.PlugInBootloader();
   fs::current_path(previous);
 
   EXPECT_TRUE(shown.startsWith("The update package is damaged: \"_tmp_/fw.v108.bin\" does not match"))
       << shown.toStdString();
-  EXPECT_TRUE(runner.requests.empty());
+  EXPECT_TRUE(program.runner.requests.empty());
 }
 
 }  // namespace

@@ -4,26 +4,15 @@
 // refusal is saved as a picture (BOX_SHOTS_DIR) for the docs and reviews.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTextEdit>
-#include <QTimer>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
-#include "box_update/logic/unit1.h"
-#include "box_update/portable/no_registry.h"
-#include "box_update/qt/update_window_qt.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
-#include "files/std_file_system.h"
 #include "signature/signer.h"
-#include "tests/fakes/fake_clocks.h"
-#include "tests/fakes/fake_hid.h"
-#include "tests/fakes/form_fakes.h"
 #include "tests/fakes/temp_folder.h"
+#include "tests/gui/window_over_fakes.h"
 
 namespace {
 
@@ -58,41 +47,14 @@ Outcome Update(const fs::path& folder, const signature::KeyPair& key, const std:
 
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
-  box_update::StdFileSystem file_system;
-  box_update_test::FakeRunner runner;
-  testing_support::FakeHid hid;
-  box_update::NoRegistry registry;
-  box_update_test::FakeSource source;
-  box_update_test::FixedTimeFormat time_format;
-  testing_support::ManualClock clock;
-  box_update::qt::UpdateWindow window;
-  box_update::TForm1 form({window, file_system, runner, hid, registry, source, time_format, clock});
-  form.trusted_keys = {{"maker-2026", key.public_pem}};
-  window.Bind(form);
-  window.resize(900, 640);
-  window.show();
-  form.FormCreate();
-  form.FormActivate();
-  form.But_DClick();
-
   Outcome outcome;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      outcome.error = box->text();
-      if (const char* shots = std::getenv("BOX_SHOTS_DIR")) {
-        box->adjustSize();
-        box->grab().save(QString::fromStdString((fs::path(shots) / shot).string()));
-      }
-      box->accept();
-    }
-  });
-  closer.start(20);
-  source.monitor->UsbDeviceChanged(true, {"@input.inf,%hid.devicedesc%;USB Input Device", {}, {}});
-  closer.stop();
+  {
+    box_update_test::WindowOverFakes program({{"maker-2026", key.public_pem}});
+    outcome.error = program.PlugInBootloader(shot);
+    outcome.runs = program.runner.requests.size();
+    outcome.text = program.Text();
+  }
   fs::current_path(previous);
-  outcome.runs = runner.requests.size();
-  if (const auto* area = window.findChild<QTextEdit*>("RichEdit1")) outcome.text = area->toPlainText();
   return outcome;
 }
 
