@@ -27,8 +27,8 @@ TEST(GadgetOptions, OwnOptionsBoxOptionsAndProgram) {
 
 TEST(GadgetOptions, ServesWithoutAProgram) {
   std::string error;
-  const auto options =
-      Parse({"--arrive-when", "plug-in", "--bounce-when", "HID_Send.log", "--bounce-holds", "start HID"}, error);
+  const auto options = Parse(
+      {"--arrive-when", "plug-in", "--bounce-when", "HID_Send.log", "--bounce-holds", "start HID"}, error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->bounce_when, "HID_Send.log");
   EXPECT_EQ(options->bounce_holds, "start HID");

@@ -29,7 +29,23 @@ void Fault(const std::string& file, const std::string& what) {
   ++faults;
 }
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+// Paths are kept as UTF-8 (printed as they are) and widened for each call:
+// a checkout's folder may hold letters outside the ANSI code page.
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.resize(std::strlen(utf8.c_str()));
+  return utf8;
+}
 
 std::string Narrow(const std::wstring& text) {
   std::string narrow;
@@ -151,7 +167,13 @@ void CheckWindowProgram(const std::string& file) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // The wide command line: the ANSI one turns the folder's other letters into '?'.
+  int argc = 0;
+  wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> argv;
+  for (int i = 0; i < argc; ++i) argv.push_back(Utf8(wide_argv[i]));
+  LocalFree(wide_argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: resource_check VERSION [--window] FILE...\n");
     return 2;
@@ -159,7 +181,7 @@ int main(int argc, char** argv) {
   const std::string version = argv[1];
   bool window = false;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--window") == 0) {
+    if (argv[i] == "--window") {
       window = true;
       continue;
     }
