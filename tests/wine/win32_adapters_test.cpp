@@ -233,9 +233,11 @@ void CALLBACK StopOnceTheSleeperRuns(HWND, UINT, UINT_PTR, DWORD) {
 // sleeper would otherwise run for a minute.
 TEST(ProcessRunner, StopEndsTheScriptAndTheProgramsItStarted) {
   TempFolder folder(false);
-  const fs::path sleeper = platform::ProgramFolder() / "win_sleeper.exe";
+  // The sleeper beside the script, named without a folder: cmd reads a .bat
+  // in the OEM code page, which a checkout's folder name may not fit.
+  fs::copy_file(platform::ProgramFolder() / "win_sleeper.exe", folder.path() / "win_sleeper.exe");
   WriteFile(folder.path() / "stop.bat",
-            "@echo off\r\n\"" + sleeper.string() + "\" sleeper.pid\r\necho finished> result.txt\r\n");
+            "@echo off\r\nwin_sleeper.exe sleeper.pid\r\necho finished> result.txt\r\n");
   win32::WindowsProcessRunner runner;
   EXPECT_FALSE(runner.Stop()) << "nothing runs yet";
   g_running = &runner;
