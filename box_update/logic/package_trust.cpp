@@ -7,6 +7,7 @@
 #include "box_update/logic/window_texts.h"
 #include "checksums/sha256sums.h"
 #include "contracts/file_names.h"
+#include "contracts/presence_line.h"
 #include "contracts/progress_format.h"
 #include "signature/signature_file.h"
 #include "signature/verifier.h"
@@ -18,14 +19,16 @@ namespace trust = texts::trust;
 
 PackageTrust Refuse(const std::string& reason) { return {trust::kUntrusted + reason + trust::kAdvice, {}}; }
 
-// What the window, the scripts and the loaders write while they run: no
-// maker can list them, and none of them is run or sent.
+// What the window, the scripts, the loaders and the virtual box (its
+// presence file) write while they run: no maker can list them, and none of
+// them is run or sent.
 bool WrittenByThePrograms(const std::string& path) {
   static const std::set<std::string> kWritten = [] {
     std::set<std::string> names{checksums::kSumsFile, signature::kSignatureFile};
-    for (const char* name : {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog,
-                             contracts::kMarkerFile, contracts::kImageMarker, contracts::kSecondImageMarker,
-                             contracts::kCheckHidLog, progress::kProgressFile, progress::kProgressTempFile}) {
+    for (const char* name :
+         {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog, contracts::kMarkerFile,
+          contracts::kImageMarker, contracts::kSecondImageMarker, contracts::kCheckHidLog,
+          contracts::kPresenceFile, progress::kProgressFile, progress::kProgressTempFile}) {
       names.insert(std::string(contracts::kTmpFolder) + "/" + name);
     }
     return names;

@@ -69,10 +69,11 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
   };
   const Case cases[] = {
       {"as signed", [](SignedPackage&) {}, ""},
-      {"logs and markers of an earlier run",
+      {"logs, markers and the virtual box's presence file of an earlier run",
        [](SignedPackage& p) {
          p.files["_tmp_/HID_Send.log"] = "sent";
          p.files["_tmp_/_load_Y.tmp"] = "";
+         p.files["_tmp_/virtual_box.events"] = "arrive 1 572A F HID Bootloader\n";
        },
        ""},
       {"a changed script", [](SignedPackage& p) { p.files["_tmp_/_load_2_tmp.bat"] += "rm -rf ~\n"; },

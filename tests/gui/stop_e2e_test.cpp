@@ -4,7 +4,10 @@
 // leaves the bus in the middle of the image. The stall line appears, Stop
 // (confirmed) ends the script and the loader, the failure verdict follows the
 // removal, and a second attempt in the same folder with a healthy box
-// succeeds. Screenshots and the measured times land in the build folder.
+// succeeds. The window trusts one maker's key and the folder is signed with
+// it, as a released package is: what the box and the loaders leave in _tmp_
+// (the box's presence file, logs, markers) must not make the window refuse
+// it. Screenshots and the measured times land in the build folder.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/no_registry.h"
@@ -33,8 +38,11 @@
 #include "box_update/qt/device_sources.h"
 #include "box_update/qt/process_runner_qt.h"
 #include "box_update/qt/update_window_qt.h"
+#include "checksums/sha256.h"
+#include "checksums/sha256sums.h"
 #include "files/std_file_system.h"
 #include "hidaccess/hid_library.h"
+#include "signature/signer.h"
 #include "tests/fakes/temp_folder.h"
 
 namespace {
@@ -81,15 +89,34 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = kS
   return true;
 }
 
+// The laid-out folder as its maker releases it: every file in SHA256SUMS,
+// signed with a key made here, which the window is then told to trust.
+std::vector<signature::TrustedKey> SignFolder(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  std::string sums;
+  for (const auto& file : files) {
+    sums += checksums::SumsLine(checksums::Sha256Hex(testing_support::ReadFile(folder / file)), file);
+  }
+  const signature::KeyPair key = signature::MakeKeyPair();
+  testing_support::WriteFile(folder / "SHA256SUMS", sums);
+  testing_support::WriteFile(folder / "SHA256SUMS.sig", signature::SignSums(key.private_pem, sums));
+  return {{"maker", key.public_pem}};
+}
+
 // One start of box_update in the folder, wired as the program wires it.
 struct Program {
-  explicit Program(const fs::path& folder) {
+  Program(const fs::path& folder, const std::vector<signature::TrustedKey>& trusted) {
     fs::current_path(folder);
     std::string error;
     hid = hid::BoundHidLibrary::Bind(folder / "_tmp_" / hid::kHidLibraryFileName, error);
     if (!hid) throw std::runtime_error(error);
     form = std::make_unique<box_update::TForm1>(
         box_update::FormPorts{window, files, runner, *hid, registry, sources, time_format, clock});
+    form->trusted_keys = trusted;
     window.Bind(*form);
     form->FormCreate();
     window.show();
@@ -120,6 +147,7 @@ class StopEndToEnd : public testing::Test {
     const std::string lay_out = std::string("sh '") + LAY_OUT_SCRIPT + "' '" + BIN_DIR + "' '" +
                                 folder_.path().string() + "' virtual";
     ASSERT_EQ(std::system(lay_out.c_str()), 0);
+    trusted_ = SignFolder(folder_.path());
     const int port = 30000 + static_cast<int>(getpid() % 20000);
     port_ = std::to_string(port);
     qputenv("VIRTUAL_BOX_PORT", QByteArray::fromStdString(port_));
@@ -150,6 +178,7 @@ class StopEndToEnd : public testing::Test {
   }
 
   testing_support::TempFolder folder_{false};
+  std::vector<signature::TrustedKey> trusted_;
   fs::path previous_;
   fs::path out_;
   std::string port_;
@@ -159,20 +188,25 @@ class StopEndToEnd : public testing::Test {
 TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceeds) {
   std::ofstream figures(out_ / "figures.txt");
   {
-    Program program(folder_.path());
+    Program program(folder_.path(), trusted_);
     ASSERT_TRUE(RunUntil([&] { return program.Text().find("Firmware update") != std::string::npos; }));
     program.Done();
     StartBox({"--vanish-after", "3"});
 
     // Everything while the script runs happens in the runner's nested loop.
     Clock::time_point stall_seen{}, stop_clicked{}, idle_again{};
-    std::string stall_text, stop_question;
+    std::string stall_text, stop_question, other_box;
     int left_after_stop = -1;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        stop_question = box->text().toStdString();
-        box->button(QMessageBox::Yes)->click();
+        // The Stop question has a Yes; any other box (a refusal) is noted and closed.
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        (yes != nullptr ? stop_question : other_box) = box->text().toStdString();
+        if (yes != nullptr)
+          yes->click();
+        else
+          box->accept();
         return;
       }
       if (stall_seen == Clock::time_point{} && program.Notice()->isVisible()) {
@@ -189,7 +223,7 @@ TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceed
 
     const auto started = Clock::now();
     ASSERT_TRUE(RunUntil([&] { return stop_clicked != Clock::time_point{} && !program.Stop()->isVisible(); }))
-        << "no stall line, or Stop did not end the update";
+        << "no stall line, or Stop did not end the update; " << other_box;
     idle_again = Clock::now();
     driver.stop();
     left_after_stop = LiveScriptsIn(folder_.path() / "_tmp_");
@@ -217,7 +251,7 @@ TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceed
   }
 
   // A second attempt in the same folder, with a healthy box.
-  Program program(folder_.path());
+  Program program(folder_.path(), trusted_);
   ASSERT_TRUE(RunUntil([&] { return program.Text().find("Firmware update") != std::string::npos; }));
   program.Done();
   StartBox({});
@@ -226,6 +260,7 @@ TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceed
       << testing_support::ReadFile(folder_.path() / "_tmp_" / "HID_Load.log") << "\nevents:\n"
       << testing_support::ReadFile(folder_.path() / "_tmp_" / "virtual_box.events");
   EXPECT_NE(program.Text().find("Update successfully completed."), std::string::npos) << program.Text();
+  EXPECT_NE(program.Text().find("Package signed by: maker"), std::string::npos) << program.Text();
   Shot(program, "4-second-attempt");
 }
 
