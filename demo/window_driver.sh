@@ -189,17 +189,20 @@ drv_wait_text_re() {
 # with DRV_MID_FLASH=yes also 3-mid-flash, once the progress label shows a
 # percentage between 1 and 99 (its text in DRV_LABEL; the update then fails
 # when it never does), and the label's last text in DRV_END_LABEL.
-# Sets DRV_TEXT to the text area's final text. The box's own output goes to
-# FOLDER/virtual_box.log, its transfer results to FOLDER/box_result.txt.
+# Sets DRV_TEXT to the text area's final text. The window's and the box's own
+# output go to box_update.log and virtual_box.log, the box's transfer results
+# to box_result.txt, all in DRV_SIDE (default FOLDER; a signed package's
+# window refuses any file its maker did not sign, so keep them out of it).
 #   drv_run_update FOLDER PORT PRODUCT VERSION IMAGE [VIRTUAL_BOX_OPTIONS...]
 drv_run_update() {
   _folder=$1 _port=$2 _product=$3 _version=$4 _image=$5
   shift 5
-  rm -f "$_folder/_tmp_/virtual_box.events" "$_folder/box_result.txt"
+  _side=${DRV_SIDE:-$_folder}
+  rm -f "$_folder/_tmp_/virtual_box.events" "$_side/box_result.txt"
   DRV_TEXT=
   # The virtual box's HID library finds the box on this loopback port.
   (cd "$_folder" && VIRTUAL_BOX_PORT=$_port exec timeout 300 ./box_update) \
-    >"$_folder/box_update.log" 2>&1 &
+    >"$_side/box_update.log" 2>&1 &
   DRV_PIDS="$DRV_PIDS $!"
   drv_wait_window "DOF Kavorin STM update" 20 || return 1
   drv_wait_text "Firmware update" 15 || return 1
@@ -208,9 +211,9 @@ drv_run_update() {
   drv_click "$DRV_DONE_X" "$DRV_DONE_Y"
   drv_wait_text "Put the box into its bootloader" 10 || return 1
   drv_shot 2-armed
-  drv_spawn "$_folder/virtual_box.log" timeout 240 "$DRV_BIN/virtual_box" --port "$_port" \
+  drv_spawn "$_side/virtual_box.log" timeout 240 "$DRV_BIN/virtual_box" --port "$_port" \
     --device "572A:$_product" --expect "$_folder/_tmp_/$_image" \
-    --events "$_folder/_tmp_/virtual_box.events" --result "$_folder/box_result.txt" \
+    --events "$_folder/_tmp_/virtual_box.events" --result "$_side/box_result.txt" \
     --pace-ms 10 "$@"
   drv_wait_title "HID usb" 20 || return 1
   drv_shot 3-update

@@ -42,6 +42,8 @@ cp -a "$build/package/demo_update" "$folder"
 . "$root/demo/window_driver.sh"
 DRV_BIN=$build/bin
 DRV_SHOTS=$shots
+# The demo's own files lie beside the signed package, never in it.
+DRV_SIDE=$build
 trap 'drv_stop_all; drv_stop_xvfb' EXIT INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -62,7 +64,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 echo "== starting box_update in $folder"
-(cd "$folder" && exec timeout 1800 ./box_update) >"$folder/box_update.log" 2>&1 &
+(cd "$folder" && exec timeout 1800 ./box_update) >"$build/box_update.log" 2>&1 &
 window_pid=$!
 DRV_PIDS="$DRV_PIDS $window_pid"
 echo
@@ -77,10 +79,10 @@ until read -r -t 1; do
   fi
 done
 rm -f "$folder/_tmp_/virtual_box.events"
-drv_spawn "$folder/virtual_box.log" timeout 1800 "$build/bin/virtual_box" --port "$port" \
+drv_spawn "$build/virtual_box.log" timeout 1800 "$build/bin/virtual_box" --port "$port" \
   --expect "$folder/_tmp_/box_fw.v108.bin" --events "$folder/_tmp_/virtual_box.events" \
-  --result "$folder/box_result.txt" --pace-ms 10
+  --result "$build/box_result.txt" --pace-ms 10
 echo "The virtual box is in its bootloader. Watch the window; close it to end the demo."
 wait "$window_pid" || true
-echo "virtual box: $(cat "$folder/box_result.txt" 2>/dev/null || echo 'no transfer')"
+echo "virtual box: $(cat "$build/box_result.txt" 2>/dev/null || echo 'no transfer')"
 echo "demo folder: $folder"
