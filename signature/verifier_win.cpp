@@ -28,25 +28,19 @@ struct Provider {
   Provider& operator=(const Provider&) = delete;
 };
 
-struct KeyHandle {
-  BCRYPT_KEY_HANDLE handle = nullptr;
-  KeyHandle() = default;
-  ~KeyHandle() {
-    if (handle) BCryptDestroyKey(handle);
+// A key or hash object of CNG, destroyed by its own call when it goes.
+template <typename Handle, auto Destroy>
+struct Owned {
+  Handle handle = nullptr;
+  Owned() = default;
+  ~Owned() {
+    if (handle) Destroy(handle);
   }
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
 };
-
-struct HashHandle {
-  BCRYPT_HASH_HANDLE handle = nullptr;
-  HashHandle() = default;
-  ~HashHandle() {
-    if (handle) BCryptDestroyHash(handle);
-  }
-  HashHandle(const HashHandle&) = delete;
-  HashHandle& operator=(const HashHandle&) = delete;
-};
+using KeyHandle = Owned<BCRYPT_KEY_HANDLE, BCryptDestroyKey>;
+using HashHandle = Owned<BCRYPT_HASH_HANDLE, BCryptDestroyHash>;
 
 bool Sha256(std::string_view message, std::array<UCHAR, 32>& digest) {
   const Provider sha(BCRYPT_SHA256_ALGORITHM);
