@@ -51,7 +51,11 @@ int MakeKey(const std::vector<std::string>& args, Ports ports, std::ostream& out
 // A key to check with, named by its file name without the extension.
 std::optional<signature::TrustedKey> ReadPublicKey(Ports ports, const fs::path& file, std::ostream& err) {
   const auto pem = ports.files.ReadBytes(file);
-  if (!pem || !signature::ReadPublicKeyPem(*pem)) {
+  if (!pem) {
+    err << "package_update: the public key \"" << file.string() << "\" cannot be read\n";
+    return std::nullopt;
+  }
+  if (!signature::ReadPublicKeyPem(*pem)) {
     err << "package_update: \"" << file.string() << "\" is no P-256 public key in PEM form\n";
     return std::nullopt;
   }
@@ -137,7 +141,12 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
       err << "package_update: cannot read the private key \"" << signing_key.string() << "\"\n";
       return 1;
     }
-    laid.tree[kSignature] = {signature::SignSums(*private_pem, laid.tree.at(kManifest).bytes), false};
+    try {
+      laid.tree[kSignature] = {signature::SignSums(*private_pem, laid.tree.at(kManifest).bytes), false};
+    } catch (const std::runtime_error& error) {
+      err << "package_update: \"" << signing_key.string() << "\": " << error.what() << "\n";
+      return 1;
+    }
   }
 
   const bool windows = IsWindows(d.target);

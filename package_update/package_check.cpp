@@ -12,7 +12,6 @@
 #include "package_update/exports.h"
 #include "package_update/instruction_text.h"
 #include "package_update/windows_names.h"
-#include "signature/key_file.h"
 #include "signature/signature_file.h"
 #include "util/fold_case.h"
 #include "util/text_lines.h"

@@ -31,6 +31,9 @@ bool WrittenByThePrograms(const std::string& path) {
           contracts::kPresenceFile, progress::kProgressFile, progress::kProgressTempFile}) {
       names.insert(std::string(contracts::kTmpFolder) + "/" + name);
     }
+    // flash_loader_basic leaves its marker in the folder above its own, and a
+    // failed run leaves it there.
+    names.insert(contracts::kMarkerFile);
     return names;
   }();
   return kWritten.count(path) > 0;

@@ -3,6 +3,7 @@
 // names the file and says what to do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ struct SignedPackage {
       {"_tmp_/fw.v108.bin", std::string(3000, 'N')},
   };
   std::string sums;
+  bool sums_file = true;
   std::string signature;
 
   SignedPackage() {
@@ -51,7 +53,7 @@ struct SignedPackage {
       fs::create_directories((scene.root.path() / path).parent_path());
       testing_support::WriteFile(scene.root.path() / path, bytes);
     }
-    testing_support::WriteFile(scene.root.path() / "SHA256SUMS", sums);
+    if (sums_file) testing_support::WriteFile(scene.root.path() / "SHA256SUMS", sums);
     if (!signature.empty()) testing_support::WriteFile(scene.root.path() / "SHA256SUMS.sig", signature);
   }
   void Update() {
@@ -74,6 +76,7 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
          p.files["_tmp_/HID_Send.log"] = "sent";
          p.files["_tmp_/_load_Y.tmp"] = "";
          p.files["_tmp_/virtual_box.events"] = "arrive 1 572A F HID Bootloader\n";
+         p.files["HID_Load.tmp"] = ". 3072 Bytes\n";  // the basic loader's, a folder up
        },
        ""},
       {"a changed script", [](SignedPackage& p) { p.files["_tmp_/_load_2_tmp.bat"] += "rm -rf ~\n"; },
@@ -86,6 +89,10 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
        "\"_tmp_/1_load_2_tmp.bat\" is not listed in SHA256SUMS"},
       {"a file in a new folder", [](SignedPackage& p) { p.files["_tmp_/lib/x.so"] = "x"; },
        "\"_tmp_/lib/x.so\" is not listed"},
+      {"a log where no program writes one", [](SignedPackage& p) { p.files["HID_Send.log"] = "x"; },
+       "\"HID_Send.log\" is not listed"},
+      {"no SHA256SUMS", [](SignedPackage& p) { p.sums_file = false; },
+       "SHA256SUMS is missing or cannot be read."},
       {"a removed file", [](SignedPackage& p) { p.files.erase("_tmp_/_load_3_tmp.bat"); },
        "\"_tmp_/_load_3_tmp.bat\" is listed in SHA256SUMS but missing"},
       {"sums written anew, not signed again",
