@@ -73,10 +73,11 @@ PROGRAM_STARTS = {
 # room above and are listed for the map alone.
 HOLDS = {
     "platform": "the adapters for each platform (`*_posix.cpp`, `*_win.cpp`): sleep, program folder, "
-                "program arguments, replacing a file by rename; a monotonic clock",
+                "program arguments, replacing a file by rename, opening and reading files (wide paths and "
+                "delete sharing on Windows), an owned Windows handle; a monotonic clock",
     "hidaccess": "the device record's byte layout (one header for the programs and every library of ours), "
                  "the vendor and product ids, the device table, the HID port, the run-time binding of the "
-                 "HID access library",
+                 "HID access library and the call into it (the x86 thunk for either calling convention)",
     "checksums": "SHA-256 and the reader of a package's `SHA256SUMS`, shared by `package_update` and "
                  "`box_update`",
     "signature": "package signatures: the signature file (`SHA256SUMS.sig`) and public-key readers, the "
@@ -100,7 +101,8 @@ HOLDS = {
     "hidcontrol/virtual": "the HID library of the virtual box (`library_virtual.cpp`): the loopback link to "
                           "`virtual_box`",
     "loader_common": "what both loaders share: log lines, tokens and numbers, command reports, the "
-                     "bootloader search, the firmware image, the program start, the progress file",
+                     "bootloader search, the firmware image, the program start, the progress file, and the one "
+                     "main loop (`pass_steps.h`)",
     "flash_loader": "the flash loader: text and numeric commands, signature, runs of up to 104 blocks",
     "flash_loader_basic": "the basic loader: numeric commands, one block per acknowledge",
     "virtual_box": "the virtual control box: a bootloader emulator, its loopback server and the HID "

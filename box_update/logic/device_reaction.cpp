@@ -118,8 +118,7 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   if (!ports_.files.IsFile(file_name)) return;
   const ProcessRequest request{file_name, ports_.files.CurrentDirectory(), wait, minimise};
   // The send log is appended to across runs: only this run's lines count.
-  const std::size_t send_log_before = ports_.files.ReadBytes(contracts::kSendLog).value_or("").size();
-  send_log_before_ = send_log_before;
+  send_log_before_ = ports_.files.ReadBytes(contracts::kSendLog).value_or("").size();
   scan_problem_.clear();
   BeginProgress();
   stall_.Start(ports_.clock.Now());
@@ -135,24 +134,24 @@ void TForm1::RunBat(const std::string& file_name, bool wait, bool minimise) {
   ShowStallNotice(StallWatch::Notice::None);
   if (started && wait) {
     EndProgress();
-    ReportScanProblem(send_log_before);
+    ReportScanProblem();
   }
   if (close_after_run_) ports_.view.CloseWindow();
 }
 
-void TForm1::ReportScanProblem(std::size_t send_log_before) {
+void TForm1::ReportScanProblem() {
   // A box the loader saw but could not open (no udev rule on Linux) would
   // otherwise look like no box at all: the loader's words name the fix.
-  if (const std::optional<std::string> problem = ScanProblemSince(send_log_before)) {
+  if (const std::optional<std::string> problem = ScanProblemSinceStart()) {
     ports_.view.ShowError(texts::BoxUnusable(*problem));
   }
 }
 
-std::optional<std::string> TForm1::ScanProblemSince(std::size_t send_log_before) const {
+std::optional<std::string> TForm1::ScanProblemSinceStart() const {
   const std::optional<std::string> log = ports_.files.ReadBytes(contracts::kSendLog);
-  if (!log || log->size() < send_log_before) return std::nullopt;
+  if (!log || log->size() < send_log_before_) return std::nullopt;
   const std::string prefix = contracts::kScanProblem;
-  for (const std::string& line : SplitLines(log->substr(send_log_before))) {
+  for (const std::string& line : SplitLines(log->substr(send_log_before_))) {
     if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }
   return std::nullopt;

@@ -36,7 +36,7 @@ void TForm1::WatchScanProblem() {
     return;
   }
   if (!scan_problem_.empty()) return;
-  scan_problem_ = ScanProblemSince(send_log_before_).value_or("");
+  scan_problem_ = ScanProblemSinceStart().value_or("");
 }
 
 void TForm1::ShowStallNotice(StallWatch::Notice notice) {

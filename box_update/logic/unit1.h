@@ -119,10 +119,11 @@ class TForm1 final : public FormEvents {
   std::string CheckHid();
   void RunBat(const std::string& file_name, bool wait, bool minimise);
   // Shows what kept the loaders' HID library from offering the box, if the
-  // loader logged it during the script (after `send_log_before` bytes).
-  void ReportScanProblem(std::size_t send_log_before);
-  // The first such line this run has logged so far, without its prefix.
-  std::optional<std::string> ScanProblemSince(std::size_t send_log_before) const;
+  // loader logged it during the script.
+  void ReportScanProblem();
+  // The first such line this run has logged so far (past send_log_before_),
+  // without its prefix.
+  std::optional<std::string> ScanProblemSinceStart() const;
   std::string LogVerdict(const std::string& log_name);
   bool TmpDone(const std::string& file_name);
 

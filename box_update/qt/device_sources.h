@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "box_update/ports/device_change_source.h"
-#include "box_update/ports/device_notification.h"
 #include "box_update/usb_names/usb_description.h"
 #include "contracts/presence_line.h"
 

@@ -14,7 +14,7 @@ out=$root/build/usb_vm/run
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target usb_gadget_box virtual_box flash_loader flash_loader_basic \
   hidcontrol_hidraw hidcontrol_virtual box_update usb_library_probe
-limit=1800  # the whole guest took 1159 s under TCG on the 2-core machine
+limit=1800  # about 5 min under TCG on the idle 2-core machine, 1159 s at load 20
 [ "${BOX_LONG_FAULTS:-}" = 1 ] && limit=2700
 set +e
 "$root/scripts/usb_vm/run.sh" "$out" "$limit" bash "$root/scripts/usb_vm/cases.sh" "$build/bin"

@@ -69,7 +69,7 @@ cmake --preset normal >/dev/null
 host_targets=(virtual_box package_update)
 # Without umockdev there is no usb_kernel_box; the emulated-device case then
 # says it is skipped.
-ninja -C "$host" -t targets all 2>/dev/null | grep -q '^usb_kernel_box:' && host_targets+=(usb_kernel_box)
+if ninja -C "$host" -t query usb_kernel_box >/dev/null 2>&1; then host_targets+=(usb_kernel_box); fi
 cmake --build "$host" -j "$jobs" --target "${host_targets[@]}"
 virtual_box=$host/bin/virtual_box
 package_update=$host/bin/package_update

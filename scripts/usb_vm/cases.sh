@@ -245,7 +245,8 @@ fi
 # Scans without a pause, as the user, while the box comes onto the bus and
 # leaves it 20 times: the library must never end the program (hidapi's own
 # enumeration did, reading a leaving device's records), and never offer a
-# node that is gone or a device with another device's strings.
+# device with another device's strings. A node gone right after its scan is
+# counted, not failed: a box may leave at any moment.
 if want scan-loop; then
   new_case scan-loop
   stop=$dir/stop-scanning

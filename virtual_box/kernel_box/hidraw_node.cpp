@@ -125,8 +125,8 @@ int KernelBox::HandleWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void
 }
 
 // One input report per read, as much of it as the reader's buffer holds;
-// EAGAIN when none is waiting (umockdev does not emulate poll(), so a
-// library reads whenever it asks: it takes EAGAIN for "no report"); EIO once the
+// EAGAIN when none is waiting (umockdev does not emulate poll(): the node
+// always looks readable, and the library takes EAGAIN for "no report"); EIO once the
 // device has left.
 void KernelBox::Read(Slot& slot, UMockdevIoctlClient* client) {
   UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
