@@ -43,7 +43,7 @@ class CountingFiles final : public box_update::FileSystem {
     return real_.ReadBytes(name);
   }
   void WriteBytes(const fs::path& name, const std::string& bytes) override { real_.WriteBytes(name, bytes); }
-  std::optional<std::vector<std::string>> ListFiles(const fs::path& folder) const override {
+  std::optional<std::vector<box_update::FoundEntry>> ListFiles(const fs::path& folder) const override {
     return real_.ListFiles(folder);
   }
   mutable std::map<std::string, int> reads;

@@ -45,8 +45,9 @@ class FileSystem {
   virtual void WriteBytes(const std::filesystem::path& name, const std::string& bytes) = 0;
   // Everything but folders under `folder`, subfolders walked, each by its path
   // relative to `folder` with '/' between folders (UTF-8), in no set order;
-  // nothing when the folder cannot be walked to its end.
-  virtual std::optional<std::vector<std::string>> ListFiles(const std::filesystem::path& folder) const = 0;
+  // is_file false for a link (to a folder too: it is not walked) or a special
+  // file. Nothing when the folder cannot be walked to its end.
+  virtual std::optional<std::vector<FoundEntry>> ListFiles(const std::filesystem::path& folder) const = 0;
 };
 
 }  // namespace box_update

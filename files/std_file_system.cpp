@@ -84,15 +84,16 @@ void StdFileSystem::WriteBytes(const fs::path& name, const std::string& bytes) {
   if (!out) throw std::runtime_error("Cannot create file \"" + name.string() + "\"");
 }
 
-std::optional<std::vector<std::string>> StdFileSystem::ListFiles(const fs::path& folder) const {
-  std::vector<std::string> found;
+std::optional<std::vector<FoundEntry>> StdFileSystem::ListFiles(const fs::path& folder) const {
+  std::vector<FoundEntry> found;
   std::error_code error;
   fs::recursive_directory_iterator it(folder, error);
   for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
     std::error_code type_error;
-    if (it->is_directory(type_error) && !it->is_symlink(type_error)) continue;
+    const fs::file_status status = it->symlink_status(type_error);
+    if (fs::is_directory(status)) continue;
     const auto relative = it->path().lexically_relative(folder).generic_u8string();
-    found.emplace_back(relative.begin(), relative.end());
+    found.push_back({std::string(relative.begin(), relative.end()), fs::is_regular_file(status)});
   }
   if (error) return std::nullopt;
   return found;

@@ -18,7 +18,7 @@ class StdFileSystem final : public FileSystem {
   void SetCurrentDirectory(const std::filesystem::path& folder) override;
   std::optional<std::string> ReadBytes(const std::filesystem::path& name) const override;
   void WriteBytes(const std::filesystem::path& name, const std::string& bytes) override;
-  std::optional<std::vector<std::string>> ListFiles(const std::filesystem::path& folder) const override;
+  std::optional<std::vector<FoundEntry>> ListFiles(const std::filesystem::path& folder) const override;
 };
 
 }  // namespace box_update

@@ -1,5 +1,7 @@
 #include "package_update/command.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <stdexcept>
 
@@ -91,7 +93,14 @@ int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, 
   }
   auto findings = loaded.findings;
   const auto report = CheckPackage(loaded.tree, options);
-  findings.insert(findings.end(), report.problems.begin(), report.problems.end());
+  // A file that could not be taken in (a link, a special file, too large) is
+  // named once, for that: the check, which never saw it, would call it missing.
+  for (const auto& problem : report.problems) {
+    const bool named =
+        std::any_of(loaded.findings.begin(), loaded.findings.end(),
+                    [&problem](const Finding& finding) { return finding.file == problem.file; });
+    if (!named) findings.push_back(problem);
+  }
   for (const auto& finding : findings) out << finding << "\n";
   for (const auto& note : report.notes) out << note << "\n";
   if (findings.empty()) {

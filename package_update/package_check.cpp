@@ -8,6 +8,7 @@
 
 #include "checksums/sha256sums.h"
 #include "contracts/script_label.h"
+#include "contracts/written_files.h"
 #include "package_update/binary_kind.h"
 #include "package_update/exports.h"
 #include "package_update/instruction_text.h"
@@ -296,7 +297,10 @@ class Checker {
     const auto listed = checksums::ListedPaths(it->second.bytes);
     const std::set<std::string> listed_set(listed.begin(), listed.end());
     for (const auto& [path, file] : tree_) {
-      if (path != kManifest && path != kSignature && !listed_set.count(path))
+      // What the programs write while they run (an update ran in this folder)
+      // no maker can list; box_update passes over the same files.
+      if (path != kManifest && path != kSignature && !contracts::WrittenByThePrograms(path) &&
+          !listed_set.count(path))
         Add(path, "is not listed in " + std::string(kManifest));
     }
   }
@@ -335,7 +339,8 @@ class Checker {
         break;
       case signature::Verdict::NoMatch:
         Add(kSignature,
-            "does not match SHA256SUMS: the sums were changed after " + check.signer + " signed them");
+            "does not verify with the key of " + check.signer +
+                " it names: SHA256SUMS was changed after signing, or another key made the signature");
         break;
     }
   }

@@ -55,6 +55,8 @@ if [ -z "${DISPLAY:-}" ]; then
   printf '%s\n' "$DRV_TEXT" | sed 's/^/    /'
   verdict=$(printf '%s\n' "$DRV_TEXT" | grep -E 'Y-(ok|\?\?)' | head -n 1 || true)
   echo "verdict: ${verdict:-none}"
+  # The window's package status line, which it also writes to its log.
+  echo "package status: $(sed -n 's/^box_update: //p' "$build/box_update.log" | tail -n 1)"
   echo "screenshots: $shots (1-instructions, 2-armed, 3-update, 4-verdict)"
   echo "demo folder: $folder"
   case $verdict in

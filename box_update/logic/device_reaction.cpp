@@ -74,6 +74,16 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
   if (classes.hid) {
     ports_.view.SetCaption(Control::Form1, texts::kHidTitle);
     if (!Bat_Armed.empty()) {
+      // Checked again (files can change while the window is open), and before
+      // the scan: nothing of a package that fails runs or reaches the box.
+      const PackageTrust trust = CheckPackageTrust(ports_.files, Dir_Start, trusted_keys);
+      ports_.view.ShowPackageStatus(trust.note);
+      if (trust.refusal) {
+        ports_.view.ShowError(*trust.refusal);
+        Bat_Armed.clear();
+        Run_Flag = false;
+        return;
+      }
       const std::string product = CheckHid();
       if (Contains(product, "F HID-2")) Bat_Armed = kScript2_2;
       if (Contains(product, "KAVORIN #1")) Bat_Armed = kScript3;
@@ -81,14 +91,6 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
       if (ports_.view.IsChecked(Control::RadBut_V_2)) Bat_Armed = "2" + Bat_Armed;
       if (!ports_.files.IsFile(Bat_Armed)) {
         ports_.view.ShowMessage(texts::MissingScript(Bat_Armed));
-        Bat_Armed.clear();
-        Run_Flag = false;
-        return;
-      }
-      const PackageTrust trust = CheckPackageTrust(ports_.files, Dir_Start, trusted_keys);
-      if (!trust.note.empty()) ports_.view.AppendLine(trust.note);
-      if (trust.refusal) {
-        ports_.view.ShowError(*trust.refusal);
         Bat_Armed.clear();
         Run_Flag = false;
         return;

@@ -6,9 +6,7 @@
 #include "box_update/logic/package_sums.h"
 #include "box_update/logic/window_texts.h"
 #include "checksums/sha256sums.h"
-#include "contracts/file_names.h"
-#include "contracts/presence_line.h"
-#include "contracts/progress_format.h"
+#include "contracts/written_files.h"
 #include "signature/signature_file.h"
 #include "signature/verifier.h"
 
@@ -19,32 +17,25 @@ namespace trust = texts::trust;
 
 PackageTrust Refuse(const std::string& reason) { return {trust::kUntrusted + reason + trust::kAdvice, {}}; }
 
-// What the window, the scripts, the loaders and the virtual box (its
-// presence file) write while they run: no maker can list them, and none of
-// them is run or sent.
-bool WrittenByThePrograms(const std::string& path) {
-  static const std::set<std::string> kWritten = [] {
-    std::set<std::string> names{checksums::kSumsFile, signature::kSignatureFile};
-    for (const char* name :
-         {contracts::kSendLog, contracts::kLoadLog, contracts::kParamLog, contracts::kMarkerFile,
-          contracts::kImageMarker, contracts::kSecondImageMarker, contracts::kCheckHidLog,
-          contracts::kPresenceFile, progress::kProgressFile, progress::kProgressTempFile}) {
-      names.insert(std::string(contracts::kTmpFolder) + "/" + name);
-    }
-    // flash_loader_basic leaves its marker in the folder above its own, and a
-    // failed run leaves it there.
-    names.insert(contracts::kMarkerFile);
-    return names;
-  }();
-  return kWritten.count(path) > 0;
+// SHA256SUMS and its signature are the package's own record of itself; what
+// the programs write while they run no maker can list.
+bool NeedsNoListing(const std::string& path) {
+  return path == checksums::kSumsFile || path == signature::kSignatureFile ||
+         contracts::WrittenByThePrograms(path);
 }
 
-std::optional<std::string> FirstUnlisted(std::vector<std::string> present, const std::string& sums) {
+// Sorted, so that the file a refusal names does not depend on the folder's order.
+std::vector<FoundEntry> Sorted(std::vector<FoundEntry> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::optional<std::string> FirstUnlisted(const std::vector<FoundEntry>& present, const std::string& sums) {
   const auto listed = checksums::ListedPaths(sums);
   const std::set<std::string> listed_set(listed.begin(), listed.end());
-  std::sort(present.begin(), present.end());
-  for (const auto& path : present) {
-    if (!WrittenByThePrograms(path) && !listed_set.count(path)) return path;
+  for (const auto& entry : present) {
+    if (!NeedsNoListing(entry.name) && !listed_set.count(entry.name)) return entry.name;
   }
   return std::nullopt;
 }
@@ -54,6 +45,14 @@ std::optional<std::string> FirstUnlisted(std::vector<std::string> present, const
 PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::path& start_folder,
                                const std::vector<signature::TrustedKey>& trusted) {
   if (trusted.empty()) return {DamagedPackage(files, start_folder), trust::kNoTrustedKey};
+  const auto listing = files.ListFiles(start_folder);
+  if (!listing) return Refuse(trust::kUnreadableFolder);
+  const std::vector<FoundEntry> present = Sorted(*listing);
+  // Before anything is read: a read would follow a link, and a link where a
+  // program writes would send its writes elsewhere.
+  for (const auto& entry : present) {
+    if (!entry.is_file) return Refuse("\"" + entry.name + "\"" + trust::kNotAPlainFile);
+  }
   const auto sums = files.ReadBytes(start_folder / checksums::kSumsFile);
   if (!sums) return Refuse(trust::kNoSums);
   const auto signature_bytes = files.ReadBytes(start_folder / signature::kSignatureFile);
@@ -65,13 +64,11 @@ PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::p
     case signature::Verdict::OtherKey:
       return Refuse(trust::kOtherKey);
     case signature::Verdict::NoMatch:
-      return Refuse(trust::kChangedAfterSigning + check.signer + ".");
+      return Refuse(trust::DoesNotVerify(check.signer));
     case signature::Verdict::Trusted:
       break;
   }
-  const auto present = files.ListFiles(start_folder);
-  if (!present) return Refuse(trust::kUnreadableFolder);
-  if (const auto unlisted = FirstUnlisted(*present, *sums))
+  if (const auto unlisted = FirstUnlisted(present, *sums))
     return Refuse("\"" + *unlisted + "\"" + trust::kNotListed);
   const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
   const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst, signature::Sha256Hex);

@@ -52,3 +52,12 @@ std::vector<std::string> ClosingMessage(const std::string& web_address) {
 }
 
 }  // namespace box_update::texts
+
+namespace box_update::texts::trust {
+
+std::string DoesNotVerify(const std::string& key_name) {
+  return "SHA256SUMS.sig does not verify with the key \"" + key_name +
+         "\" it names: SHA256SUMS was changed after signing, or another key made the signature.";
+}
+
+}  // namespace box_update::texts::trust

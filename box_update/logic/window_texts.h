@@ -77,12 +77,17 @@ inline constexpr const char* kNoSignature =
     "it has no signature (SHA256SUMS.sig is missing or is not a file).";
 inline constexpr const char* kDamaged = "its signature SHA256SUMS.sig is damaged or cut short.";
 inline constexpr const char* kOtherKey = "SHA256SUMS.sig was made with a key this program does not trust.";
-// The signer's name follows.
-inline constexpr const char* kChangedAfterSigning = "SHA256SUMS was changed after it was signed by ";
+// The signature names a trusted key but does not verify with it: the sums
+// were changed after signing, or another key made it and copied the name.
+std::string DoesNotVerify(const std::string& key_name);
 inline constexpr const char* kNotListed = " is not listed in SHA256SUMS.";
+// A package holds plain files only: a link could point the check at one file
+// and the programs at another.
+inline constexpr const char* kNotAPlainFile = " is a link or special file; a package holds plain files only.";
 inline constexpr const char* kUnreadableFolder = "the package folder cannot be read.";
 
-// Lines of the window's log; the signer's name follows the first.
+// The window's package status line (UpdateView::ShowPackageStatus); the
+// signer's name follows the first.
 inline constexpr const char* kSignedBy = "Package signed by: ";
 inline constexpr const char* kNoTrustedKey =
     "This build trusts no signing key: the package's signature is not checked.";

@@ -25,6 +25,9 @@ inline constexpr const char* kStopCaption = "&Stop";
 // The stall notice: one line under the bottom row, in a dark red that
 // draws the eye to a box that has stopped taking bytes.
 inline constexpr ProgressControlLayout kStallNoticeLayout{"StallNotice", 16, 419, 600, 20, nullptr};
+// The package status (UpdateView::ShowPackageStatus): one line under the
+// stall notice, kept apart from the text area, whose lines are the design's.
+inline constexpr ProgressControlLayout kPackageStatusLayout{"PackageStatus", 16, 441, 600, 20, nullptr};
 struct TextColour {
   unsigned char red, green, blue;
 };

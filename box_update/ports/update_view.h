@@ -76,6 +76,11 @@ class UpdateView {
   // A short notice beside the progress while an update is under way, such as
   // a stall; empty for none.
   virtual void ShowStallNotice(const std::string& text) = 0;
+  // One line of the window's own, apart from the text area, that says whose
+  // signature the package carries or that this build checks none; a screen
+  // reader reads it with the window. Also written to the program's log (its
+  // standard error). Empty for none.
+  virtual void ShowPackageStatus(const std::string& text) = 0;
   // A modal question with Yes and No (modal like ShowMessage); true for Yes.
   virtual bool Confirm(const std::string& question) = 0;
   // Closes the window as the user would, once the current handler has

@@ -22,24 +22,23 @@ namespace box_update::qt {
 
 int RunBoxUpdate(QApplication& app) {
   std::setlocale(LC_TIME, "");
-  std::string error;
-  const auto hid = BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
-  if (!hid) {
-    const std::string text = texts::StartRefusal(error);
-    std::cerr << text << '\n';
-    QMessageBox::critical(nullptr, QStringLiteral("box_update"), QString::fromStdString(text));
+  StdFileSystem files;
+  const ProgramStart start = StartInPackage(files, platform::ProgramFolder(), BuiltInTrustedKeys());
+  if (!start.hid) {
+    std::cerr << start.refusal << '\n';
+    QMessageBox::critical(nullptr, QStringLiteral("box_update"), QString::fromStdString(start.refusal));
     return 1;
   }
 
-  StdFileSystem files;
   SystemLocalTimeFormat time_format;
   NoRegistry registry;
   QtProcessRunner runner;
   LinuxDeviceSources device_sources;
   UpdateWindow window;
   SystemSteadyClock clock;
-  TForm1 form(FormPorts{window, files, runner, *hid, registry, device_sources, time_format, clock});
+  TForm1 form(FormPorts{window, files, runner, *start.hid, registry, device_sources, time_format, clock});
   window.Bind(form);
+  window.ShowPackageStatus(start.package_status);
   form.FormCreate();
   window.show();
   return app.exec();

@@ -60,6 +60,13 @@ void UpdateWindow::BuildProgressControls() {
   stall_notice_->setPalette(emphasis);
   stall_notice_->setVisible(false);
 
+  package_status_ = new QLabel(this);
+  package_status_->setObjectName(QString::fromLatin1(kPackageStatusLayout.name));
+  package_status_->setGeometry(Geometry(kPackageStatusLayout));
+  package_status_->setWordWrap(true);
+  package_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  package_status_->setVisible(false);
+
   update_timer_ = new QTimer(this);
   update_timer_->setInterval(static_cast<int>(kUpdateTimerInterval.count()));
   connect(update_timer_, &QTimer::timeout, this, [this] {
@@ -68,15 +75,21 @@ void UpdateWindow::BuildProgressControls() {
 }
 
 // A notice that names its remedy (the permission problem with the rule to
-// install) runs to several lines: the label grows downwards, and the window
-// with it, so that no word of the fix is cut off.
-void UpdateWindow::FitStallNotice() {
-  const QRect designed = Geometry(kStallNoticeLayout);
-  const int needed = std::max(designed.height(), stall_notice_->heightForWidth(designed.width()));
-  stall_notice_->setGeometry(designed.x(), designed.y(), designed.width(), needed);
+// install) runs to several lines: the label grows downwards, the package
+// status moves down under it, and the window grows with them, so that no word
+// of the fix is cut off.
+void UpdateWindow::FitNotices() {
+  const QRect notice = Geometry(kStallNoticeLayout);
+  const int notice_height = std::max(notice.height(), stall_notice_->heightForWidth(notice.width()));
+  stall_notice_->setGeometry(notice.x(), notice.y(), notice.width(), notice_height);
+  int bottom = stall_notice_->isVisibleTo(this) ? notice.y() + notice_height : notice.y();
+  const QRect status = Geometry(kPackageStatusLayout);
+  const int status_top = std::max(status.y(), bottom + (status.y() - notice.bottom() - 1));
+  const int status_height = std::max(status.height(), package_status_->heightForWidth(status.width()));
+  package_status_->setGeometry(status.x(), status_top, status.width(), status_height);
+  if (package_status_->isVisibleTo(this)) bottom = status_top + status_height;
   constexpr int kMarginBelow = 4;
-  const int bottom = designed.y() + needed + kMarginBelow;
-  if (stall_notice_->isVisibleTo(this) && bottom > height()) resize(width(), bottom);
+  if (bottom + kMarginBelow > height()) resize(width(), bottom + kMarginBelow);
 }
 
 // Runs while an update is under way; the runner's nested event loop

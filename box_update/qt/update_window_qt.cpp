@@ -1,5 +1,7 @@
 #include "box_update/qt/update_window_qt.h"
 
+#include <iostream>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -245,7 +247,14 @@ void UpdateWindow::ShowError(const std::string& text) {
 void UpdateWindow::ShowStallNotice(const std::string& text) {
   stall_notice_->setText(FromEightBit(text));
   stall_notice_->setVisible(!text.empty());
-  FitStallNotice();
+  FitNotices();
+}
+
+void UpdateWindow::ShowPackageStatus(const std::string& text) {
+  if (!text.empty()) std::cerr << "box_update: " << text << '\n';
+  package_status_->setText(QString::fromStdString(text));
+  package_status_->setVisible(!text.empty());
+  FitNotices();
 }
 
 bool UpdateWindow::Confirm(const std::string& question) {

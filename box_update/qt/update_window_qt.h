@@ -44,6 +44,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   void SetUpdateUnderWay(bool under_way) override;
   void ShowProgress(const ProgressDisplay& progress) override;
   void ShowStallNotice(const std::string& text) override;
+  void ShowPackageStatus(const std::string& text) override;
   bool Confirm(const std::string& question) override;
   void CloseWindow() override;
 
@@ -62,7 +63,9 @@ class UpdateWindow final : public QWidget, public UpdateView {
   QWidget* Widget(Control control) const;
   void Activated();
   void BuildProgressControls();
-  void FitStallNotice();
+  // Stacks the stall notice and the package status under the bottom row and
+  // grows the window so that neither is cut off.
+  void FitNotices();
   void SetUpdateTimer(bool under_way);
 
   FormEvents* form_ = nullptr;
@@ -72,6 +75,7 @@ class UpdateWindow final : public QWidget, public UpdateView {
   QLabel* progress_label_ = nullptr;
   QPushButton* stop_ = nullptr;
   QLabel* stall_notice_ = nullptr;
+  QLabel* package_status_ = nullptr;
   QTimer* update_timer_ = nullptr;
   int docked_height_ = 0;  // 0 while the text area keeps its designed place
   bool under_way_ = false;

@@ -30,8 +30,7 @@ std::wstring FromUtf8(const std::string& text) {
 
 // Said in a message box, and on the standard error too when the program was
 // started from a console that keeps one.
-void Refuse(const std::string& why) {
-  const std::string text = box_update::texts::StartRefusal(why);
+void Refuse(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   MessageBoxW(nullptr, FromUtf8(text).c_str(), L"box_update", MB_OK | MB_ICONERROR);
@@ -40,28 +39,29 @@ void Refuse(const std::string& why) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/, int /*show*/) {
-  std::string error;
-  const auto library = box_update::BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
-  if (!library) {
-    Refuse(error);
+  box_update::StdFileSystem files;
+  const box_update::ProgramStart start =
+      box_update::StartInPackage(files, platform::ProgramFolder(), box_update::BuiltInTrustedKeys());
+  if (!start.hid) {
+    Refuse(start.refusal);
     return 1;
   }
   const INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
   try {
     box_update::win32::UpdateWindow window;
-    box_update::StdFileSystem files;
     box_update::win32::WindowsProcessRunner runner;
     box_update::win32::WindowsRegistry registry;
     box_update::win32::WindowsDeviceSource device_source;
     box_update::win32::WindowsLocalTimeFormat time_format;
     box_update::SystemSteadyClock clock;
-    box_update::TForm1 form({window, files, runner, *library, registry, device_source, time_format, clock});
+    box_update::TForm1 form({window, files, runner, *start.hid, registry, device_source, time_format, clock});
     window.Bind(form);
+    window.ShowPackageStatus(start.package_status);
     form.FormCreate();
     return window.ShowAndRun();
   } catch (const std::exception& failure) {
-    Refuse(failure.what());
+    Refuse(box_update::texts::StartRefusal(failure.what()));
     return 1;
   }
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "box_update/ports/progress_layout.h"
@@ -19,6 +20,7 @@ constexpr UINT_PTR kUpdateTimerId = 1;
 constexpr int kProgressBarId = 90;
 constexpr int kProgressLabelId = 91;
 constexpr int kStallNoticeId = 93;
+constexpr int kPackageStatusId = 94;
 constexpr UINT kMarqueeStepMs = 30;
 
 HWND CreateChild(HWND parent, const char* window_class, DWORD style, const ProgressControlLayout& layout,
@@ -48,8 +50,10 @@ void UpdateWindow::CreateProgressControls() {
                                 kProgressLabelLayout, kProgressLabelId);
   stop_button_ = CreateChild(window_, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout, kStopButtonId);
   stall_notice_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout, kStallNoticeId);
+  package_status_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                                kPackageStatusLayout, kPackageStatusId);
   if (progress_bar_ == nullptr || progress_label_ == nullptr || stop_button_ == nullptr ||
-      stall_notice_ == nullptr) {
+      stall_notice_ == nullptr || package_status_ == nullptr) {
     throw std::runtime_error("The update's progress bar cannot be created");
   }
   const auto place = [this](HWND control, const ProgressControlLayout& at, FontRole font) {
@@ -59,6 +63,7 @@ void UpdateWindow::CreateProgressControls() {
   place(progress_label_, kProgressLabelLayout, FontRole::Window);
   place(stop_button_, kStopButtonLayout, FontRole::Window);
   place(stall_notice_, kStallNoticeLayout, FontRole::Window);
+  place(package_status_, kPackageStatusLayout, FontRole::Window);
   SetWindowTextA(stop_button_, kStopCaption);
   SetWindowTextA(progress_bar_, kProgressBarLayout.accessible_label);
   SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
@@ -85,6 +90,15 @@ void UpdateWindow::ShowUnderWay(bool under_way) {
 void UpdateWindow::ShowStallNotice(const std::string& text) {
   SetWindowTextA(stall_notice_, text.c_str());
   ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
+}
+
+void UpdateWindow::ShowPackageStatus(const std::string& text) {
+  if (!text.empty()) {
+    std::fprintf(stderr, "box_update: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
+  SetWindowTextW(package_status_, Widen(text).c_str());
+  ShowWindow(package_status_, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
 COLORREF UpdateWindow::TextColour(HWND control) const {

@@ -55,11 +55,13 @@ class UpdateWindow final : public UpdateView {
   void SetUpdateUnderWay(bool under_way) override;
   void ShowProgress(const ProgressDisplay& progress) override;
   void ShowStallNotice(const std::string& text) override;
+  void ShowPackageStatus(const std::string& text) override;
   bool Confirm(const std::string& question) override;
   void CloseWindow() override;
 
   HWND StopButton() const { return stop_button_; }
   HWND StallNotice() const { return stall_notice_; }
+  HWND PackageStatus() const { return package_status_; }
 
  private:
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -90,6 +92,7 @@ class UpdateWindow final : public UpdateView {
   HWND progress_label_ = nullptr;
   HWND stop_button_ = nullptr;
   HWND stall_notice_ = nullptr;
+  HWND package_status_ = nullptr;
   std::map<Control, HWND> controls_;
   DpiLayout layout_;
   WindowIcons icons_;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "box_update/logic/program_start.h"
 #include "box_update/logic/window_texts.h"
 #include "checksums/sha256.h"
 #include "checksums/sha256sums.h"
+#include "files/std_file_system.h"
 #include "signature/signer.h"
 #include "tests/box_update/scene.h"
 
@@ -38,15 +41,21 @@ struct SignedPackage {
       {"_tmp_/flash_loader", "loader"},
       {"_tmp_/fw.v108.bin", std::string(3000, 'N')},
   };
+  std::map<std::string, std::string> links;  // path -> what the link points at
   std::string sums;
   bool sums_file = true;
   std::string signature;
 
   SignedPackage() {
-    for (const auto& [path, bytes] : files) sums += checksums::SumsLine(checksums::Sha256Hex(bytes), path);
-    signature = signature::SignSums(MakerKey().private_pem, sums);
+    Sign();
     scene.form.trusted_keys = {{"old key", signature::MakeKeyPair().public_pem},
                                {"maker", MakerKey().public_pem}};
+  }
+  // SHA256SUMS and its signature over the files as they are now.
+  void Sign() {
+    sums.clear();
+    for (const auto& [path, bytes] : files) sums += checksums::SumsLine(checksums::Sha256Hex(bytes), path);
+    signature = signature::SignSums(MakerKey().private_pem, sums);
   }
   void LayOut() const {
     for (const auto& [path, bytes] : files) {
@@ -55,6 +64,7 @@ struct SignedPackage {
     }
     if (sums_file) testing_support::WriteFile(scene.root.path() / "SHA256SUMS", sums);
     if (!signature.empty()) testing_support::WriteFile(scene.root.path() / "SHA256SUMS.sig", signature);
+    for (const auto& [path, target] : links) fs::create_symlink(target, scene.root.path() / path);
   }
   void Update() {
     scene.Start();
@@ -100,7 +110,30 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
          p.files["_tmp_/fw.v108.bin"] = "other image";
          p.sums = checksums::SumsLine(checksums::Sha256Hex("other image"), "_tmp_/fw.v108.bin");
        },
-       "SHA256SUMS was changed after it was signed by maker."},
+       "SHA256SUMS.sig does not verify with the key \"maker\" it names: SHA256SUMS was changed after "
+       "signing, or another key made the signature."},
+      {"signed by another key that gives the maker's key id",
+       [](SignedPackage& p) {
+         const std::string forged = signature::SignSums(signature::MakeKeyPair().private_pem, p.sums);
+         const auto KeyLine = [](const std::string& file) {
+           const auto start = file.find("\nkey ");
+           return file.substr(start, file.find('\n', start + 1) - start);
+         };
+         const std::string makers_key = KeyLine(p.signature);
+         p.signature = forged;
+         p.signature.replace(forged.find(KeyLine(forged)), KeyLine(forged).size(), makers_key);
+       },
+       "SHA256SUMS.sig does not verify with the key \"maker\" it names"},
+      {"a signature that is a link to a signed package's signature",
+       [](SignedPackage& p) {
+         testing_support::WriteFile(p.scene.root.path() / "elsewhere.sig", p.signature);
+         p.signature.clear();
+         p.links["SHA256SUMS.sig"] = "elsewhere.sig";
+       },
+       "\"SHA256SUMS.sig\" is a link or special file; a package holds plain files only."},
+      {"a link where a program writes its log",
+       [](SignedPackage& p) { p.links["_tmp_/HID_Send.log"] = "/etc/passwd"; },
+       "\"_tmp_/HID_Send.log\" is a link or special file"},
       {"signed with another key",
        [](SignedPackage& p) {
          p.signature = signature::SignSums(signature::MakeKeyPair().private_pem, p.sums);
@@ -129,7 +162,7 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
     EXPECT_EQ(package.scene.form.Run_Flag, !refused);
     if (!refused) {
       EXPECT_TRUE(package.scene.view.errors.empty());
-      EXPECT_EQ(package.scene.view.lines.back(), "Package signed by: maker");
+      EXPECT_EQ(package.scene.view.package_status, "Package signed by: maker");
       continue;
     }
     ASSERT_EQ(package.scene.view.errors.size(), 1u);
@@ -142,7 +175,7 @@ TEST(PackageTrust, OnlyWhatTheMakerSignedRuns) {
   }
 }
 
-TEST(PackageTrust, ABuildWithoutKeysChecksOnlyTheSumsAndSaysSo) {
+TEST(PackageTrust, ABuildWithoutKeysChecksOnlyTheSumsAndSaysSoApartFromTheText) {
   SignedPackage package;
   package.scene.form.trusted_keys.clear();
   package.signature.clear();
@@ -150,8 +183,47 @@ TEST(PackageTrust, ABuildWithoutKeysChecksOnlyTheSumsAndSaysSo) {
   package.LayOut();
   package.Update();
   EXPECT_EQ(package.scene.runner.requests.size(), 1u);
-  const auto& lines = package.scene.view.lines;
-  EXPECT_NE(std::find(lines.begin(), lines.end(), box_update::texts::trust::kNoTrustedKey), lines.end());
+  EXPECT_EQ(package.scene.view.package_status, box_update::texts::trust::kNoTrustedKey);
+  // The text area holds D3.txt as it stands: no note of ours among its lines.
+  EXPECT_EQ(package.scene.view.lines, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+}
+
+// box_update checks its package before it binds anything from it: the
+// swapped library of a refused package is never loaded, so its code never runs.
+TEST(PackageTrust, NoCodeOfARefusedPackageRunsAtStart) {
+  const std::string planted = testing_support::ReadFile(PLANTED_LIB);
+  struct Case {
+    const char* what;
+    bool maker_signed_it;
+  };
+  // The refused case first: a library already loaded under its name would
+  // not run its start-up code again.
+  for (const Case c : {Case{"the library was swapped after signing", false},
+                       Case{"the maker signed this very library", true}}) {
+    SCOPED_TRACE(c.what);
+    SignedPackage package;
+    package.files["_tmp_/libHIDcontrol.so"] = c.maker_signed_it ? planted : "the maker's library";
+    package.Sign();
+    package.files["_tmp_/libHIDcontrol.so"] = planted;
+    package.LayOut();
+    const fs::path ran =
+        package.scene.root.path().parent_path() / (package.scene.root.path().filename().string() + ".ran");
+    ::setenv("BOX_PLANTED_RAN", ran.c_str(), 1);
+    box_update::StdFileSystem files;
+    box_update::ProgramStart start =
+        box_update::StartInPackage(files, package.scene.root.path(), package.scene.form.trusted_keys);
+    ::unsetenv("BOX_PLANTED_RAN");
+    EXPECT_EQ(start.hid != nullptr, c.maker_signed_it) << start.refusal;
+    EXPECT_EQ(fs::exists(ran), c.maker_signed_it);
+    if (c.maker_signed_it) {
+      EXPECT_EQ(start.package_status, "Package signed by: maker");
+    } else {
+      EXPECT_NE(start.refusal.find("\"_tmp_/libHIDcontrol.so\" does not match its SHA-256 sum"),
+                std::string::npos)
+          << start.refusal;
+    }
+    fs::remove(ran);
+  }
 }
 
 }  // namespace

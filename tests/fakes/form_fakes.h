@@ -55,6 +55,7 @@ class FakeView final : public box_update::UpdateView {
   void SetUpdateUnderWay(bool under_way) override { under_way_history.push_back(under_way); }
   void ShowProgress(const box_update::ProgressDisplay& shown) override { progress.push_back(shown); }
   void ShowStallNotice(const std::string& text) override { notices.push_back(text); }
+  void ShowPackageStatus(const std::string& text) override { package_status = text; }
   bool Confirm(const std::string& question) override {
     questions.push_back(question);
     return confirm;
@@ -80,6 +81,7 @@ class FakeView final : public box_update::UpdateView {
   std::vector<bool> under_way_history;
   std::vector<box_update::ProgressDisplay> progress;  // every ShowProgress, in order
   std::vector<std::string> notices;                   // every stall notice shown, "" when cleared
+  std::string package_status;                         // the line apart from the text area
   std::vector<std::string> questions;                 // every question asked
   bool confirm = true;                                // the answer to them
   int close_requests = 0;

@@ -27,8 +27,8 @@ class MemoryFiles final : public box_update::FileSystem {
   void SetCurrentDirectory(const std::filesystem::path&) override {}
   std::optional<std::string> ReadBytes(const std::filesystem::path& name) const override;
   void WriteBytes(const std::filesystem::path& name, const std::string& bytes) override;
-  std::optional<std::vector<std::string>> ListFiles(const std::filesystem::path&) const override {
-    return std::vector<std::string>{};
+  std::optional<std::vector<box_update::FoundEntry>> ListFiles(const std::filesystem::path&) const override {
+    return std::vector<box_update::FoundEntry>{};
   }
 
   std::map<std::string, std::string> files;  // by name as the logic spells it

@@ -1,5 +1,5 @@
 // A build that trusts the maker's key, in the Qt window: a signed package
-// runs its script and the log names the signer; the same package with its
+// runs its script and the package status line names the signer; the same package with its
 // image changed is refused in the window's error box and runs nothing. The
 // refusal is saved as a picture (BOX_SHOTS_DIR) for the docs and reviews.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ struct Outcome {
   QString error;
   std::size_t runs = 0;
   QString text;
+  QString status;
 };
 
 // Lays out a signed package in `folder` (then `tamper` changes it), starts
@@ -53,6 +54,7 @@ Outcome Update(const fs::path& folder, const signature::KeyPair& key, const std:
     outcome.error = program.PlugInBootloader(shot);
     outcome.runs = program.runner.requests.size();
     outcome.text = program.Text();
+    outcome.status = program.PackageStatus();
   }
   fs::current_path(previous);
   return outcome;
@@ -66,7 +68,10 @@ TEST(UpdateWindow, RunsOnlyWhatTheMakerSigned) {
       folder.path() / "signed", key, [] {}, "signed.png");
   EXPECT_TRUE(good.error.isEmpty()) << good.error.toStdString();
   EXPECT_EQ(good.runs, 1u);
-  EXPECT_TRUE(good.text.contains("Package signed by: maker-2026")) << good.text.toStdString();
+  // Who signed it stands in its own line; the text area holds the design's
+  // texts only (here D3.txt, the script not having ended in a verdict).
+  EXPECT_EQ(good.status.toStdString(), "Package signed by: maker-2026");
+  EXPECT_EQ(good.text.toStdString(), "1\n2\n3\n4\n5\n");
 
   const fs::path tampered = folder.path() / "tampered";
   const auto bad = Update(

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/no_registry.h"
 #include "box_update/portable/system_local_time_format.h"
@@ -111,9 +112,10 @@ std::vector<signature::TrustedKey> SignFolder(const fs::path& folder) {
 struct Program {
   Program(const fs::path& folder, const std::vector<signature::TrustedKey>& trusted) {
     fs::current_path(folder);
-    std::string error;
-    hid = hid::BoundHidLibrary::Bind(folder / "_tmp_" / hid::kHidLibraryFileName, error);
-    if (!hid) throw std::runtime_error(error);
+    box_update::ProgramStart start = box_update::StartInPackage(files, folder, trusted);
+    if (!start.hid) throw std::runtime_error(start.refusal);
+    hid = std::move(start.hid);
+    window.ShowPackageStatus(start.package_status);
     form = std::make_unique<box_update::TForm1>(
         box_update::FormPorts{window, files, runner, *hid, registry, sources, time_format, clock});
     form->trusted_keys = trusted;
@@ -123,6 +125,9 @@ struct Program {
   }
   std::string Text() const { return window.findChild<QTextEdit*>("RichEdit1")->toPlainText().toStdString(); }
   QLabel* Notice() const { return window.findChild<QLabel*>(box_update::kStallNoticeLayout.name); }
+  std::string PackageStatus() const {
+    return window.findChild<QLabel*>(box_update::kPackageStatusLayout.name)->text().toStdString();
+  }
   QPushButton* Stop() const { return window.findChild<QPushButton*>(box_update::kStopButtonLayout.name); }
   void Done() { window.findChild<QPushButton*>("But_D")->click(); }
 
@@ -260,7 +265,8 @@ TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceed
       << testing_support::ReadFile(folder_.path() / "_tmp_" / "HID_Load.log") << "\nevents:\n"
       << testing_support::ReadFile(folder_.path() / "_tmp_" / "virtual_box.events");
   EXPECT_NE(program.Text().find("Update successfully completed."), std::string::npos) << program.Text();
-  EXPECT_NE(program.Text().find("Package signed by: maker"), std::string::npos) << program.Text();
+  EXPECT_EQ(program.PackageStatus(), "Package signed by: maker");
+  EXPECT_EQ(program.Text().find("Package signed by"), std::string::npos) << program.Text();
   Shot(program, "4-second-attempt");
 }
 

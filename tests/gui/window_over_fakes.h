@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/portable/no_registry.h"
+#include "box_update/ports/progress_layout.h"
 #include "box_update/qt/update_window_qt.h"
 #include "files/std_file_system.h"
 #include "tests/fakes/fake_clocks.h"
@@ -55,6 +57,12 @@ struct WindowOverFakes {
   }
 
   QString Text() const { return window.findChild<QTextEdit*>("RichEdit1")->toPlainText(); }
+  // The package status line, as a screen reader reads it (its accessible
+  // text is its text); empty while it is hidden.
+  QString PackageStatus() const {
+    const auto* status = window.findChild<QLabel*>(box_update::kPackageStatusLayout.name);
+    return status != nullptr && status->isVisible() ? status->text() : QString();
+  }
 
   box_update::StdFileSystem files;
   FakeRunner runner;

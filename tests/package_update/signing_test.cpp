@@ -58,6 +58,7 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
     const char* what;
     std::function<void(const fs::path&)> change;
     const char* finding;
+    const char* not_said = nullptr;  // a finding that would be untrue here
   };
   const Case cases[] = {
       {"a changed script",
@@ -78,7 +79,8 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
        "_tmp_/_load_3_tmp.bat: is listed in SHA256SUMS but missing"},
       {"sums written anew",
        [](const fs::path& p) { WriteFile(p / "SHA256SUMS", ReadFile(p / "SHA256SUMS") + "\n"); },
-       "SHA256SUMS.sig: does not match SHA256SUMS"},
+       "SHA256SUMS.sig: does not verify with the key of maker it names: SHA256SUMS was changed after "
+       "signing, or another key made the signature"},
       {"signed with another key",
        [&](const fs::path& p) {
          fs::create_directories(root_ / "other");
@@ -107,6 +109,12 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
          WriteFile(p / "SHA256SUMS.sig/x", "x");
        },
        "SHA256SUMS.sig: missing: the package is not signed"},
+      {"a signature that is a link to another package's",
+       [](const fs::path& p) {
+         fs::rename(p / "SHA256SUMS.sig", p.parent_path() / "elsewhere.sig");
+         fs::create_symlink(p.parent_path() / "elsewhere.sig", p / "SHA256SUMS.sig");
+       },
+       "SHA256SUMS.sig: is a link or special file; a package holds plain files only\n", "not signed"},
   };
   const fs::path pristine = root_ / "pristine";
   fs::copy(signed_package, pristine, fs::copy_options::recursive);
@@ -119,7 +127,25 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
     c.change(package);
     EXPECT_EQ(CheckWithKey(package), 1) << out_;
     EXPECT_THAT(out_, HasSubstr(c.finding));
+    if (c.not_said != nullptr) EXPECT_THAT(out_, ::testing::Not(HasSubstr(c.not_said)));
   }
+}
+
+// An update leaves the programs' logs, markers and progress records in the
+// package folder; the window passes over them, and so does --check.
+TEST_F(Signing, ThePackageStaysCleanAfterAnUpdateRanInIt) {
+  BuildSigned();
+  const fs::path package = root_ / "out/fw_pkg";
+  for (const char* left :
+       {"_tmp_/HID_Send.log", "_tmp_/HID_Load.log", "_tmp_/HID_param.log", "_tmp_/_load_Y.tmp",
+        "_tmp_/HID_progress.txt", "_tmp_/_CheckHid.log", "HID_Load.tmp"}) {
+    WriteFile(package / left, "written by a run\n");
+  }
+  EXPECT_EQ(CheckWithKey(package), 0) << out_;
+  // Anywhere else such a name is a file the maker did not list.
+  WriteFile(package / "HID_Send.log", "x");
+  EXPECT_EQ(CheckWithKey(package), 1);
+  EXPECT_THAT(out_, HasSubstr("HID_Send.log: is not listed in SHA256SUMS"));
 }
 
 TEST_F(Signing, RefusesKeysThatAreNone) {

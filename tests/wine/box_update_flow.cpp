@@ -364,11 +364,21 @@ int RunFlow(std::ostream& report, int hold_ms) {
   const bool in_sight = VerdictAndClosingInSight(window);
   report << "verdict and closing message in sight: " << in_sight << '\n';
 
+  // Who signed the package (or that this build checks no signature) stands in
+  // a line of its own; the text area ends exactly with the closing message.
+  const std::string status = Utf8(WindowText(window.PackageStatus()));
+  report << "package status: " << status << '\n';
+  const std::string trimmed = text.substr(0, text.find_last_not_of("\r\n") + 1);
+  const bool status_apart =
+      !Contains(text, "Package signed by") && !Contains(text, texts::trust::kNoTrustedKey) &&
+      trimmed.ends_with(std::string("  ") + ClosingWebAddress()) &&
+      Contains(status, g_trusted.empty() ? texts::trust::kNoTrustedKey
+                                         : "Package signed by: " + g_trusted.front().name);
+  report << "package status apart from the text area: " << status_apart << '\n';
   const bool judged = Contains(text, " Update successfully completed.") &&
                       Contains(text, ClosingWebAddress()) && window.Caption(Control::Lab_USB) == " - - -" &&
                       activated && !files.IsFile("_load_Y.tmp") && !g_mid_flash.seen.empty() &&
-                      end_label == kUpdateStepEnded && in_sight &&
-                      (g_trusted.empty() || Contains(text, "Package signed by: " + g_trusted.front().name));
+                      end_label == kUpdateStepEnded && in_sight && status_apart;
   report << (judged ? "FLOW OK" : "FLOW FAILED") << '\n';
   report.flush();
   Pump(std::chrono::milliseconds(hold_ms));
