@@ -33,6 +33,9 @@ EXPECTED = [
     ("panel", "   firmware version "),
     ("progress bar", "Update progress"),
     ("push button", "Stop"),
+    # The package status line, apart from the text area: this build trusts
+    # no key, and says so where a screen reader finds it.
+    ("label", "This build trusts no signing key: the package's signature is not checked."),
 ]
 # Radio buttons are named by their version's label, which the scripts give.
 RADIO_BUTTONS = 3
