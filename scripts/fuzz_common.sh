@@ -1,13 +1,15 @@
 # Shared by scripts/test.d/fuzz.sh and scripts/fuzz_long.sh: builds the
-# fuzz preset whole in build/fuzz (the libFuzzer targets and every other
-# target of it) and runs one target.
+# sanitize preset whole in build/sanitize, which holds the libFuzzer targets
+# beside the sanitizer tests (one clang build of the tree, instrumented for
+# both), and runs one target. In the test command the sanitizer stage has
+# built it already, so this only checks that nothing is out of date.
 # Sourced, not run.
 
 fuzz_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-fuzz_build="$fuzz_root/build/fuzz"
+fuzz_build="$fuzz_root/build/sanitize"
 
 fuzz_build_targets() {
-  (cd "$fuzz_root" && cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)")
+  (cd "$fuzz_root" && cmake --preset sanitize && cmake --build --preset sanitize -j "$(nproc)")
 }
 
 # Names of the built targets, without the _fuzz suffix.

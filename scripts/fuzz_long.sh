@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The long fuzzing run: every target (or those named as arguments) for
 # FUZZ_SECONDS each (default 600), one after the other. The working corpora
-# grow in build/fuzz/corpus/<name> and are kept between runs; crashes land in
-# build/fuzz/artifacts/<name>. A crash found here is fixed, and its input is
+# grow in build/sanitize/corpus/<name> and are kept between runs; crashes land in
+# build/sanitize/artifacts/<name>. A crash found here is fixed, and its input is
 # copied into fuzz/corpus/<name>/ as a regression case.
 #   FUZZ_SECONDS=1800 scripts/fuzz_long.sh flash_reply basic_reply
 set -uo pipefail
