@@ -12,6 +12,9 @@ packages=(
   qt6-base-dev libudev-dev
   libarchive-dev dpkg-dev lintian
   libssl-dev  # package signatures: libcrypto signs and verifies
+  # Authenticode on Windows programs: package_update signs and verifies with
+  # osslsigncode; its tests make their certificates with openssl.
+  osslsigncode openssl
   umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
   # The window read as a screen reader reads it (tests/gui): the AT-SPI
