@@ -28,9 +28,10 @@ packages=(
 # The Windows stage (scripts/test.d/wine.sh) installs its own list with
 # --windows: the mingw-w64 cross compilers (posix threads) and Wine for 64-
 # and 32-bit programs, which needs the i386 architecture; package_update,
-# which makes the Windows packages, runs on Linux and needs libarchive.
+# which makes the Windows packages, runs on Linux and needs libarchive, and
+# osslsigncode and openssl for the code-signed package.
 windows_packages=(
-  cmake ninja-build libgtest-dev pkg-config libarchive-dev python3
+  cmake ninja-build libgtest-dev pkg-config libarchive-dev python3 osslsigncode openssl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   xvfb xauth imagemagick
