@@ -375,7 +375,9 @@ class Checker {
             {path, "code-signed by " + signer + " (give --trust-ca to verify the signer's certificate)"});
         break;
       case Verdict::Untrusted:
-        Add(path, "is code-signed by " + signer + ", whose certificate no --trust-ca authority issued" +
+        Add(path, "is code-signed by " + signer +
+                      ", whose certificate does not verify against the --trust-ca "
+                      "authorities" +
                       (check.detail.empty() ? "" : " (" + check.detail + ")") +
                       ": get the package again from its maker, or give the authority of the maker's "
                       "certificate");

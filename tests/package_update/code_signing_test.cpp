@@ -166,12 +166,19 @@ TEST_F(CodeSigning, CheckRefusesProgramsReplacedOrChangedAfterSigning) {
        "_tmp_/flash_loader.exe: was changed after it was code-signed", 1},
       {"box_update.exe signed by another authority's certificate",
        [&](const fs::path& p) { WriteFile(p / "box_update.exe", other_signed); },
-       "box_update.exe: is code-signed by \"Someone Else\", whose certificate no --trust-ca authority issued",
+       "box_update.exe: is code-signed by \"Someone Else\", whose certificate does not verify against the "
+       "--trust-ca authorities (osslsigncode: unable to get local issuer certificate)",
        0},
       {"the basic loader's signature damaged",
        [&](const fs::path& p) {
+         // The first byte of the PKCS#7 structure, after the certificate
+         // table's own 8-byte header (the table's file offset: PE32+
+         // data directory 4).
          const std::string bytes = ReadFile(p / "_tmp_/flash_loader_basic.exe");
-         flip(p / "_tmp_/flash_loader_basic.exe", bytes.size() - 300);
+         std::size_t table = 0;
+         for (int i = 3; i >= 0; --i)
+           table = table << 8 | static_cast<unsigned char>(bytes[0x58 + 112 + 32 + i]);
+         flip(p / "_tmp_/flash_loader_basic.exe", table + 8);
        },
        "_tmp_/flash_loader_basic.exe: has a code signature that cannot be read", 1},
       {"an unsigned program under another name",
