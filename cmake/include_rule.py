@@ -123,7 +123,8 @@ HOLDS = {
     "box_update/qt": "the window on Linux (Qt6 Widgets, udev); only its program start includes `logic/`",
     "box_update/win32": "the window on Windows (Win32, RichEdit, device notifications, registry); only its "
                         "program start includes `logic/`",
-    "package_update": "`package_update`: builds an update package from a description and checks packages",
+    "package_update": "`package_update`: builds an update package from a description and checks packages; "
+                      "code-signs and verifies Windows programs through `osslsigncode` (a child process)",
     "install": "the Linux installation: launcher, desktop entry, icon, CPack `.deb`",
     "tests": "unit tests, end-to-end, fault and GUI tests; `tests/fakes/` the stand-ins shared with the "
              "fuzz targets (fake clocks, scripted HID device, fake view, files and a registry in memory) "

@@ -8,7 +8,10 @@
 # in OUT_DIR/demo_update (and OUT_DIR/demo_update.tar.gz or .zip); OUT_DIR
 # is emptied first. With DEMO_SIGNING_KEY (a private key made by
 # package_update --make-key, its public half beside it as .pub) the package
-# is signed and checked against that key.
+# is signed and checked against that key. With DEMO_CODE_SIGN_CERT and
+# DEMO_CODE_SIGN_KEY (a code-signing certificate and its key) the Windows
+# programs are code-signed, and with DEMO_TRUST_CA the check verifies them
+# against that authority.
 set -eu
 packager=$1
 programs=$2
@@ -44,6 +47,8 @@ DESCRIPTION
 # blanks (a checkout in "/srv/Box Update").
 set --
 [ -z "${DEMO_SIGNING_KEY:-}" ] || set -- --sign "$DEMO_SIGNING_KEY"
+[ -z "${DEMO_CODE_SIGN_CERT:-}" ] ||
+  set -- "$@" --code-sign-cert "$DEMO_CODE_SIGN_CERT" --code-sign-key "$DEMO_CODE_SIGN_KEY"
 "$packager" "$source/update.txt" --programs "$programs" --out "$out" "$@"
 case $target in
   linux) archive=$out/demo_update.tar.gz ;;
@@ -51,4 +56,5 @@ case $target in
 esac
 set --
 [ -z "${DEMO_SIGNING_KEY:-}" ] || set -- --public-key "${DEMO_SIGNING_KEY%.key}.pub"
+[ -z "${DEMO_TRUST_CA:-}" ] || set -- "$@" --trust-ca "$DEMO_TRUST_CA"
 "$packager" --check "$@" "$archive"

@@ -1,6 +1,8 @@
 // package_update's readers of outside bytes: the description, the headers of
 // programs and libraries, the export tables of libraries, archive entry
-// names and the names Windows cannot hold, the SHA256SUMS reader, and the
+// names and the names Windows cannot hold, the SHA256SUMS reader, the
+// certificate table of a Windows program and osslsigncode's verdict on it,
+// and the
 // check of a package whose script, instructions, library or manifest are the
 // input.
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "checksums/sha256sums.h"
 #include "package_update/binary_kind.h"
+#include "package_update/code_signature.h"
 #include "package_update/description.h"
 #include "package_update/exports.h"
 #include "package_update/manifest.h"
@@ -79,6 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(part != "..", "an entry that climbs out taken");
       part.clear();
     }
+  }
+
+  if (package::HasCertificateTable(input))
+    Check(package::IdentifyBinary(input).format == package::BinaryKind::Format::Pe,
+          "a signed file that is no PE");
+  for (const bool chain_checked : {false, true}) {
+    using Verdict = package::CodeSignatureCheck::Verdict;
+    const auto check =
+        package::ReadVerifyOutcome({package::ToolOutcome::Ended::Exited, 1, input, {}}, chain_checked);
+    Check(check.verdict != Verdict::Trusted, "a failed verify taken as trusted");
+    Check(chain_checked || check.verdict != Verdict::Untrusted, "a chain judged without an authority");
   }
 
   if (const auto exported = package::ExportedFunctions(input)) {

@@ -1,11 +1,14 @@
 #include "package_update/command.h"
 
 #include <algorithm>
-
+#include <map>
 #include <optional>
 #include <stdexcept>
 
+#include "package_update/binary_kind.h"
+#include "package_update/code_signature.h"
 #include "package_update/layout.h"
+#include "package_update/manifest.h"
 #include "signature/key_file.h"
 #include "signature/signer.h"
 
@@ -64,8 +67,27 @@ std::optional<signature::TrustedKey> ReadPublicKey(Ports ports, const fs::path& 
   return signature::TrustedKey{file.stem().string(), *pem};
 }
 
+// The authorities a Windows program's certificate must chain to, as PEM.
+bool ReadAuthority(Ports ports, const fs::path& file, std::string& authorities, std::ostream& err) {
+  const auto pem = ports.files.ReadBytes(file);
+  if (!pem) {
+    err << "package_update: the certificate authority \"" << file.string()
+        << "\" cannot be read: check its path and that you may read it\n";
+    return false;
+  }
+  if (pem->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    err << "package_update: \"" << file.string()
+        << "\" holds no certificate in PEM form: give the authority's certificate as PEM (openssl x509 "
+           "-inform DER -in FILE -out ca.pem makes one from DER)\n";
+    return false;
+  }
+  authorities += *pem + "\n";
+  return true;
+}
+
 int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, std::ostream& err) {
   CheckOptions options;
+  options.signing_tool = ports.signing_tool;
   std::string package_path;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--installed-library") {
@@ -74,6 +96,8 @@ int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, 
       const auto key = ReadPublicKey(ports, args[++i], err);
       if (!key) return 1;
       options.public_keys.push_back(*key);
+    } else if (args[i] == "--trust-ca" && i + 1 < args.size()) {
+      if (!ReadAuthority(ports, args[++i], options.trusted_authorities, err)) return 1;
     } else if (args[i].rfind("--", 0) != 0 && package_path.empty()) {
       package_path = args[i];
     } else {
@@ -84,6 +108,10 @@ int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, 
   if (package_path.empty()) {
     err << kUsage;
     return 2;
+  }
+  if (!options.trusted_authorities.empty() && !options.signing_tool) {
+    err << "package_update: this package_update cannot run osslsigncode: check without --trust-ca\n";
+    return 1;
   }
   std::string error;
   LoadedPackage loaded = LoadPackage(ports, package_path, error);
@@ -111,13 +139,84 @@ int Check(const std::vector<std::string>& args, Ports ports, std::ostream& out, 
   return 1;
 }
 
+// The maker's code-signing files, each named and readable before any
+// program is signed; a mistake in their combination is the command line's.
+int CheckCodeSigningKey(Ports ports, const CodeSigningKey& key, std::ostream& err) {
+  const bool pair = !key.certificate.empty() || !key.private_key.empty();
+  if (pair && !key.pkcs12.empty()) {
+    err << "package_update: give either --code-sign-cert and --code-sign-key or --code-sign-pkcs12, "
+           "not both\n";
+    return 2;
+  }
+  if (pair && (key.certificate.empty() || key.private_key.empty())) {
+    err << "package_update: --code-sign-cert and --code-sign-key go together: give the maker's "
+           "certificate and its private key\n";
+    return 2;
+  }
+  if (!pair && key.pkcs12.empty() && (!key.password_file.empty() || !key.timestamp_url.empty())) {
+    err << "package_update: --code-sign-password-file and --code-sign-timestamp need a key: give "
+           "--code-sign-cert and --code-sign-key, or --code-sign-pkcs12\n";
+    return 2;
+  }
+  const std::pair<const std::string*, const char*> files[] = {
+      {&key.certificate, "code-signing certificate"},
+      {&key.private_key, "code-signing key"},
+      {&key.pkcs12, "code-signing PKCS#12 file"},
+      {&key.password_file, "code-signing password file"}};
+  for (const auto& [file, what] : files) {
+    if (!file->empty() && !ports.files.ReadBytes(*file)) {
+      err << "package_update: the " << what << " \"" << *file
+          << "\" cannot be read: check its path and that you may read it\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Signs every Windows program and library the package holds that carries no
+// signature yet (one signed by its own maker, such as a bought HID library,
+// keeps that signature), then writes the sums of the signed bytes.
+bool CodeSign(Ports ports, const CodeSigningKey& key, PackageTree& tree, std::ostream& out,
+              std::ostream& err) {
+  if (!ports.signing_tool) {
+    err << "package_update: this package_update cannot run osslsigncode: build the package without the "
+           "code-signing options\n";
+    return false;
+  }
+  for (auto& [path, file] : tree) {
+    if (IdentifyBinary(file.bytes).format != BinaryKind::Format::Pe) continue;
+    if (HasCertificateTable(file.bytes)) {
+      out << path << ": keeps the code signature it came with\n";
+      continue;
+    }
+    Signed result = SignProgram(*ports.signing_tool, key, path, file.bytes);
+    if (!result.error.empty()) {
+      err << "package_update: " << result.error << "\n";
+      return false;
+    }
+    file.bytes = std::move(result.bytes);
+  }
+  tree[kManifest] = {ManifestText(tree), false};
+  return true;
+}
+
 int Build(const std::vector<std::string>& args, Ports ports, const fs::path& default_programs,
           std::ostream& out, std::ostream& err) {
   fs::path description_file, programs = default_programs, output = ".", signing_key;
+  CodeSigningKey code_key;
+  const std::map<std::string, std::string*> code_options = {
+      {"--code-sign-cert", &code_key.certificate},
+      {"--code-sign-key", &code_key.private_key},
+      {"--code-sign-pkcs12", &code_key.pkcs12},
+      {"--code-sign-password-file", &code_key.password_file},
+      {"--code-sign-timestamp", &code_key.timestamp_url}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "--programs" || args[i] == "--out" || args[i] == "--sign") && i + 1 < args.size()) {
       fs::path& option = args[i] == "--programs" ? programs : args[i] == "--out" ? output : signing_key;
       option = args[++i];
+    } else if (code_options.count(args[i]) && i + 1 < args.size()) {
+      *code_options.at(args[i]) = args[i + 1];
+      ++i;
     } else if (args[i].rfind("--", 0) != 0 && description_file.empty()) {
       description_file = args[i];
     } else {
@@ -129,6 +228,8 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
     err << kUsage;
     return 2;
   }
+  if (const int code = CheckCodeSigningKey(ports, code_key, err); code != 0) return code;
+  const bool code_sign = !code_key.pkcs12.empty() || !code_key.certificate.empty();
   const auto text = ports.files.ReadBytes(description_file);
   if (!text) {
     err << "package_update: cannot read \"" << description_file.string() << "\"\n";
@@ -139,11 +240,17 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
   if (!parsed.description) return 1;
 
   const Description& d = *parsed.description;
+  if (code_sign && !IsWindows(d.target)) {
+    err << "package_update: \"" << description_file.string() << "\" is for " << TargetName(d.target)
+        << ", whose programs Windows does not run: leave out the code-signing options\n";
+    return 1;
+  }
   LayOutInput input{d, description_file.string(), description_file.parent_path(), programs};
   if (input.description_folder.empty()) input.description_folder = ".";
   LaidOut laid = LayOut(input, ports.files);
   for (const auto& error : laid.errors) err << error << "\n";
   if (!laid.errors.empty()) return 1;
+  if (code_sign && !CodeSign(ports, code_key, laid.tree, out, err)) return 1;
   if (!signing_key.empty()) {
     const auto private_pem = ports.files.ReadBytes(signing_key);
     if (!private_pem) {
@@ -174,7 +281,7 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
                        ArchiveEntries(laid.tree, d.name));
   out << "built " << folder.string() << " and " << archive.string() << " (" << laid.tree.size()
       << " files, target " << TargetName(d.target) << (signing_key.empty() ? ", not signed" : ", signed")
-      << ")\n";
+      << (code_sign ? ", programs code-signed" : "") << ")\n";
   return 0;
 }
 
@@ -183,7 +290,10 @@ int Build(const std::vector<std::string>& args, Ports ports, const fs::path& def
 const char* const kUsage =
     "usage: package_update --describe FILE\n"
     "       package_update DESCRIPTION [--programs DIR] [--out DIR] [--sign PRIVATE_KEY]\n"
-    "       package_update --check [--installed-library] [--public-key FILE]... FOLDER_OR_ARCHIVE\n"
+    "                      [--code-sign-cert CERT --code-sign-key KEY | --code-sign-pkcs12 FILE]\n"
+    "                      [--code-sign-password-file FILE] [--code-sign-timestamp URL]\n"
+    "       package_update --check [--installed-library] [--public-key FILE]... [--trust-ca FILE]...\n"
+    "                      FOLDER_OR_ARCHIVE\n"
     "       package_update --make-key NAME       writes NAME.key (private) and NAME.pub (public)\n";
 
 int RunCommand(const std::vector<std::string>& args, Ports ports, const fs::path& default_programs,

@@ -3,12 +3,19 @@
 //   package_update DESCRIPTION [--programs DIR] [--out DIR] [--sign PRIVATE_KEY]
 //                                                  builds the package folder and archive,
 //                                                  with SHA256SUMS.sig when a key is given
+//       [--code-sign-cert CERT --code-sign-key KEY | --code-sign-pkcs12 FILE]
+//       [--code-sign-password-file FILE] [--code-sign-timestamp URL]
+//                                                  and every Windows program code-signed
+//                                                  (Authenticode) with the maker's certificate
 //   package_update --check [--installed-library] FOLDER_OR_ARCHIVE
 //                                                  checks a package; with the option a
 //                                                  Linux package may leave out the HID
 //                                                  library (the launcher supplies it);
 //                                                  with --public-key (again for each key) the
-//                                                  package must be signed with one of them
+//                                                  package must be signed with one of them;
+//                                                  with --trust-ca (again for each authority)
+//                                                  every Windows program must be code-signed
+//                                                  with a certificate it issued
 //   package_update --make-key NAME                 writes a key pair: NAME.key, NAME.pub
 // Exit codes: 0 done (a clean package), 1 problems found or nothing built,
 // 2 a mistake on the command line.

@@ -3,6 +3,7 @@
 #include "files/std_file_system.h"
 #include "package_update/command.h"
 #include "package_update/libarchive_port.h"
+#include "package_update/osslsigncode.h"
 #include "package_update/std_folders.h"
 #include "platform/program_folder.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   box_update::StdFileSystem files;
   package::StdFolders folders;
   package::LibArchive archives;
-  return package::RunCommand(std::vector<std::string>(argv + 1, argv + argc), {files, folders, archives},
-                             DefaultPrograms(files), std::cout, std::cerr);
+  package::Osslsigncode osslsigncode;
+  return package::RunCommand(std::vector<std::string>(argv + 1, argv + argc),
+                             {files, folders, archives, &osslsigncode}, DefaultPrograms(files), std::cout,
+                             std::cerr);
 }

@@ -10,6 +10,7 @@
 #include "contracts/script_label.h"
 #include "contracts/written_files.h"
 #include "package_update/binary_kind.h"
+#include "package_update/code_signature.h"
 #include "package_update/exports.h"
 #include "package_update/instruction_text.h"
 #include "package_update/windows_names.h"
@@ -35,6 +36,7 @@ class Checker {
     Texts();
     Manifest();
     Signature();
+    CodeSignatures();
     return {findings_, notes_};
   }
 
@@ -341,6 +343,62 @@ class Checker {
         Add(kSignature,
             "does not verify with the key of " + check.signer +
                 " it names: SHA256SUMS was changed after signing, or another key made the signature");
+        break;
+    }
+  }
+
+  // A program's bytes decide whether it is one (MZ and PE), not its name:
+  // Windows runs a renamed program as well.
+  void CodeSignatures() {
+    if (!options_.signing_tool) return;
+    const bool required = !options_.trusted_authorities.empty();
+    for (const auto& [path, file] : tree_) {
+      if (IdentifyBinary(file.bytes).format != BinaryKind::Format::Pe) continue;
+      if (!HasCertificateTable(file.bytes)) {
+        if (required) {
+          Add(path,
+              "is not code-signed, so Windows names its publisher \"Unknown publisher\": get the package "
+              "again from its maker, or, as the maker, build it with --code-sign-cert and --code-sign-key");
+        } else {
+          notes_.push_back({path, "is not code-signed (give --trust-ca to require a signature)"});
+        }
+        continue;
+      }
+      CodeSignature(path, VerifyProgram(*options_.signing_tool, file.bytes, options_.trusted_authorities));
+    }
+  }
+
+  void CodeSignature(const std::string& path, const CodeSignatureCheck& check) {
+    using Verdict = CodeSignatureCheck::Verdict;
+    const std::string signer = "\"" + check.signer + "\"";
+    switch (check.verdict) {
+      case Verdict::Trusted:
+        notes_.push_back({path, "code-signed by " + signer + ", a certificate of a --trust-ca authority"});
+        break;
+      case Verdict::Intact:
+        notes_.push_back(
+            {path, "code-signed by " + signer + " (give --trust-ca to verify the signer's certificate)"});
+        break;
+      case Verdict::Untrusted:
+        Add(path, "is code-signed by " + signer +
+                      ", whose certificate does not verify against the --trust-ca "
+                      "authorities" +
+                      (check.detail.empty() ? "" : " (" + check.detail + ")") +
+                      ": get the package again from its maker, or give the authority of the maker's "
+                      "certificate");
+        break;
+      case Verdict::Changed:
+        Add(path,
+            "was changed after it was code-signed (its bytes no longer match its Authenticode "
+            "signature): get the package again from its maker");
+        break;
+      case Verdict::Unreadable:
+        Add(path, "has a code signature that cannot be read (damaged or cut short; " + check.detail +
+                      "): get the package again from its maker");
+        break;
+      case Verdict::NoTool:
+        Add(path, "has a code signature that was not verified (" + check.detail +
+                      "): install osslsigncode (Debian package osslsigncode) and check again");
         break;
     }
   }

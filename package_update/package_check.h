@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package_update/package_tree.h"
+#include "package_update/signing_tool.h"
 #include "signature/trust.h"
 
 namespace package {
@@ -31,6 +32,12 @@ struct CheckOptions {
   bool installed_library = false;
   // Keys one of which must have signed SHA256SUMS; none: a signature is only read.
   std::vector<signature::TrustedKey> public_keys;
+  // With a tool, every Windows program's Authenticode signature is checked:
+  // with authorities (PEM certificates) its chain too, and an unsigned one
+  // is a problem; without them the signer is named and an unsigned program
+  // noted.
+  SigningToolPort* signing_tool = nullptr;
+  std::string trusted_authorities;
 };
 
 struct CheckReport {

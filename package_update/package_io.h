@@ -11,6 +11,7 @@
 #include "files/file_system.h"
 #include "package_update/package_check.h"
 #include "package_update/package_tree.h"
+#include "package_update/signing_tool.h"
 
 namespace package {
 
@@ -78,6 +79,7 @@ struct Ports {
   box_update::FileSystem& files;
   FolderPort& folders;
   ArchivePort& archives;
+  SigningToolPort* signing_tool = nullptr;  // osslsigncode; none: no Authenticode signing or checks
 };
 
 // Writes the tree into `folder` (which must not exist yet).

@@ -12,6 +12,9 @@ packages=(
   qt6-base-dev libudev-dev
   libarchive-dev dpkg-dev lintian
   libssl-dev  # package signatures: libcrypto signs and verifies
+  # Authenticode on Windows programs: package_update signs and verifies with
+  # osslsigncode; its tests make their certificates with openssl.
+  osslsigncode openssl
   umockdev libumockdev-dev
   xvfb xauth imagemagick xdotool xclip
   # The window read as a screen reader reads it (tests/gui): the AT-SPI
@@ -25,9 +28,10 @@ packages=(
 # The Windows stage (scripts/test.d/wine.sh) installs its own list with
 # --windows: the mingw-w64 cross compilers (posix threads) and Wine for 64-
 # and 32-bit programs, which needs the i386 architecture; package_update,
-# which makes the Windows packages, runs on Linux and needs libarchive.
+# which makes the Windows packages, runs on Linux and needs libarchive, and
+# osslsigncode and openssl for the code-signed package.
 windows_packages=(
-  cmake ninja-build libgtest-dev pkg-config libarchive-dev python3
+  cmake ninja-build libgtest-dev pkg-config libarchive-dev python3 osslsigncode openssl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   xvfb xauth imagemagick

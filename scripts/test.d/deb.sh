@@ -18,7 +18,7 @@ rm -rf "$build/deb"
 deb=$(ls "$build"/deb/*.deb)
 echo "-- $deb"
 dpkg-deb -c "$deb"
-dpkg-deb -f "$deb" Package Version Depends
+dpkg-deb -f "$deb" Package Version Depends Suggests
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
