@@ -16,6 +16,7 @@
 #include "box_update/win32/registry_win.h"
 #include "box_update/win32/update_window_win.h"
 #include "files/std_file_system.h"
+#include "platform/dll_search.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -40,6 +41,7 @@ void Refuse(const std::string& why) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/, int /*show*/) {
+  platform::LimitDllSearchToSystem();
   std::string error;
   const auto library = box_update::BindHidLibraryBesideProgram(platform::ProgramFolder(), error);
   if (!library) {

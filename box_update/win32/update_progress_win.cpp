@@ -21,11 +21,11 @@ constexpr int kProgressLabelId = 91;
 constexpr int kStallNoticeId = 93;
 constexpr UINT kMarqueeStepMs = 30;
 
-HWND CreateChild(HWND parent, const char* window_class, DWORD style, const ProgressControlLayout& layout,
+HWND CreateChild(HWND parent, const wchar_t* window_class, DWORD style, const ProgressControlLayout& layout,
                  int id) {
-  return CreateWindowExA(0, window_class, "", WS_CHILD | style, layout.left, layout.top, layout.width,
+  return CreateWindowExW(0, window_class, L"", WS_CHILD | style, layout.left, layout.top, layout.width,
                          layout.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         GetModuleHandleA(nullptr), nullptr);
+                         GetModuleHandleW(nullptr), nullptr);
 }
 
 std::wstring JoinedLabel(const std::vector<std::string>& pieces) {
@@ -43,11 +43,12 @@ void UpdateWindow::CreateProgressControls() {
   // The bar takes the hidden DONE button's place. Its name comes from the
   // label before it; its own text says the same to readers of the window text.
   NameLabel(kProgressBarLayout.accessible_label, kProgressBarLayout.left, kProgressBarLayout.top);
-  progress_bar_ = CreateChild(window_, PROGRESS_CLASSA, PBS_SMOOTH, kProgressBarLayout, kProgressBarId);
-  progress_label_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+  progress_bar_ = CreateChild(window_, PROGRESS_CLASSW, PBS_SMOOTH, kProgressBarLayout, kProgressBarId);
+  progress_label_ = CreateChild(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                                 kProgressLabelLayout, kProgressLabelId);
-  stop_button_ = CreateChild(window_, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout, kStopButtonId);
-  stall_notice_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout, kStallNoticeId);
+  stop_button_ =
+      CreateChild(window_, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout, kStopButtonId);
+  stall_notice_ = CreateChild(window_, L"STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout, kStallNoticeId);
   if (progress_bar_ == nullptr || progress_label_ == nullptr || stop_button_ == nullptr ||
       stall_notice_ == nullptr) {
     throw std::runtime_error("The update's progress bar cannot be created");
@@ -59,9 +60,9 @@ void UpdateWindow::CreateProgressControls() {
   place(progress_label_, kProgressLabelLayout, FontRole::Window);
   place(stop_button_, kStopButtonLayout, FontRole::Window);
   place(stall_notice_, kStallNoticeLayout, FontRole::Window);
-  SetWindowTextA(stop_button_, kStopCaption);
-  SetWindowTextA(progress_bar_, kProgressBarLayout.accessible_label);
-  SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
+  SetWindowTextW(stop_button_, Widen(kStopCaption).c_str());
+  SetWindowTextW(progress_bar_, Widen(kProgressBarLayout.accessible_label).c_str());
+  SendMessageW(progress_bar_, PBM_SETRANGE32, 0, 100);
 }
 
 void UpdateWindow::ShowUnderWay(bool under_way) {
@@ -83,7 +84,7 @@ void UpdateWindow::ShowUnderWay(bool under_way) {
 }
 
 void UpdateWindow::ShowStallNotice(const std::string& text) {
-  SetWindowTextA(stall_notice_, text.c_str());
+  SetWindowTextW(stall_notice_, Widen(text).c_str());
   ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
@@ -100,10 +101,10 @@ void UpdateWindow::OnTimer(WPARAM timer) {
 
 // A busy bar is a marquee (common controls 6); older ones show it empty.
 void UpdateWindow::SetBarBusy(bool busy) {
-  const LONG_PTR style = GetWindowLongPtrA(progress_bar_, GWL_STYLE);
+  const LONG_PTR style = GetWindowLongPtrW(progress_bar_, GWL_STYLE);
   const LONG_PTR wanted = busy ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-  if (wanted != style) SetWindowLongPtrA(progress_bar_, GWL_STYLE, wanted);
-  SendMessageA(progress_bar_, PBM_SETMARQUEE, busy ? TRUE : FALSE, kMarqueeStepMs);
+  if (wanted != style) SetWindowLongPtrW(progress_bar_, GWL_STYLE, wanted);
+  SendMessageW(progress_bar_, PBM_SETMARQUEE, busy ? TRUE : FALSE, kMarqueeStepMs);
 }
 
 void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
@@ -113,7 +114,7 @@ void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
       break;
     case ProgressStage::Known:
       SetBarBusy(false);
-      SendMessageA(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
+      SendMessageW(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
       break;
     case ProgressStage::Ended:
       ShowWindow(progress_bar_, SW_HIDE);
