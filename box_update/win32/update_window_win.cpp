@@ -77,6 +77,21 @@ void ReplaceRange(HWND text_area, LONG first, LONG last, const std::wstring& tex
   SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
   SendMessageW(text_area, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
+// A plain-text file's bytes: UTF-8 where they are that (a byte-order mark
+// left out), else a file of the system's eight-bit code page, which is what
+// such a file was written in.
+std::wstring PlainText(const std::string& bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string text = bytes.rfind(kByteOrderMark, 0) == 0 ? bytes.substr(kByteOrderMark.size()) : bytes;
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0) > 0)
+    return Widen(text);
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
 
 }  // namespace
 
@@ -332,12 +347,16 @@ void UpdateWindow::LoadText(const std::string& content) {
   const HWND text_area = controls_.at(Control::RichEdit1);
   const bool rtf = rtf::IsRtf(content);
   // RichEdit wants the RTF group first: white space before it is dropped.
+  // Plain text goes in as UTF-16, read as the Qt window reads it.
+  const std::wstring plain = rtf ? std::wstring() : PlainText(content);
   const std::string_view bytes =
-      rtf ? std::string_view(content).substr(content.find('{')) : std::string_view(content);
+      rtf ? std::string_view(content).substr(content.find('{'))
+          : std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size() * sizeof(wchar_t));
   StreamSource source{bytes, 0};
   EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &ReadStream};
   const Writable writable(text_area);
-  SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+  SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT | SF_UNICODE,
+               reinterpret_cast<LPARAM>(&stream));
   plain_text_ = !rtf;
   // Plain text takes the text area's font; rich text brings its own.
   if (plain_text_ && font_points_ > 0) ApplyFontSize(SCF_ALL);

@@ -217,6 +217,17 @@ TEST_F(UpdateWindowTest, TextsComeFromUtf8) {
   window.LoadText("");
   window.AppendLine(name);
   EXPECT_EQ(window.TextAreaText(), wide + L"\r");
+
+  // Instructions in plain text: UTF-8, with or without a byte-order mark;
+  // bytes that are not UTF-8 are a file of the system's code page, each one
+  // letter.
+  window.LoadText(name);
+  EXPECT_EQ(window.TextAreaText(), wide);
+  window.LoadText("\xEF\xBB\xBF" + name);
+  EXPECT_EQ(window.TextAreaText(), wide);
+  window.LoadText("caf\xE9");
+  EXPECT_EQ(window.TextAreaText().substr(0, 3), L"caf");
+  EXPECT_EQ(window.TextAreaText().size(), 4U);
 }
 
 // The name Windows gives a control: its own text for buttons, check boxes,
