@@ -74,7 +74,8 @@ PROGRAM_STARTS = {
 HOLDS = {
     "platform": "the adapters for each platform (`*_posix.cpp`, `*_win.cpp`): sleep, program folder, "
                 "program arguments, replacing a file by rename, opening and reading files (wide paths and "
-                "delete sharing on Windows), an owned Windows handle; a monotonic clock",
+                "delete sharing on Windows), an owned Windows handle, the DLL search limited to System32; "
+                "a monotonic clock",
     "hidaccess": "the device record's byte layout (one header for the programs and every library of ours), "
                  "the vendor and product ids, the device table, the HID port, the run-time binding of the "
                  "HID access library and the call into it (the x86 thunk for either calling convention)",

@@ -28,10 +28,10 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::filesystem::path& 
     error = "not an absolute path: " + file.string();
     return nullptr;
   }
-  // The library's own dependencies come from its folder and System32 only,
-  // never from the working directory or PATH.
-  HMODULE module =
-      LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // The library's own dependencies come from System32 only: never from the
+  // working directory, PATH or the package's folders, where a planted DLL of
+  // a system DLL's name would run with the program's rights.
+  HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) {
     error = "cannot load " + file.string() + ": " + SystemMessage(GetLastError());
     return nullptr;

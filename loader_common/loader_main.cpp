@@ -5,6 +5,7 @@
 
 #include "hidaccess/hid_library.h"
 #include "loader_common/progress_file.h"
+#include "platform/dll_search.h"
 #include "platform/monotonic_clock.h"
 #include "platform/program_arguments.h"
 #include "platform/program_folder.h"
@@ -12,6 +13,7 @@
 namespace loader {
 
 int RunLoaderProgram(const char* program_name, int argc, char** argv, LoaderBody body) {
+  platform::LimitDllSearchToSystem();
   const auto folder = platform::ProgramFolder();
   std::string error = "cannot find the program's own folder";
   std::unique_ptr<hid::BoundHidLibrary> library;

@@ -19,8 +19,8 @@ enum class ProgressStage {
 
 struct ProgressDisplay {
   ProgressStage stage = ProgressStage::Unknown;
-  // The label's pieces, in the window's eight-bit text; a toolkit joins them
-  // with kLabelSeparator. Empty: no label.
+  // The label's pieces, in UTF-8 (an image's name as the file system has
+  // it); a toolkit joins them with kLabelSeparator. Empty: no label.
   std::vector<std::string> label;
 
   // The numbers behind a known stage.

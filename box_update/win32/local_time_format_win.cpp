@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "box_update/win32/wide_text_win.h"
+
 namespace box_update::win32 {
 namespace {
 
@@ -26,18 +28,20 @@ LocalDateTime WindowsLocalTimeFormat::ToLocal(std::chrono::system_clock::time_po
 
 std::string WindowsLocalTimeFormat::ShortDate(const LocalDateTime& time) const {
   const SYSTEMTIME system = ToSystemTime(time);
-  std::array<char, 128> text{};
-  const int length = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &system, nullptr, text.data(),
+  // Wide, so that a month's or a separator's letters outside the ANSI code
+  // page reach the window whole (its texts are UTF-8).
+  std::array<wchar_t, 128> text{};
+  const int length = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &system, nullptr, text.data(),
                                     static_cast<int>(text.size()));
-  return length > 0 ? std::string(text.data()) : clock_.ShortDate(time);
+  return length > 0 ? Narrow(text.data()) : clock_.ShortDate(time);
 }
 
 std::string WindowsLocalTimeFormat::LongTime(const LocalDateTime& time) const {
   const SYSTEMTIME system = ToSystemTime(time);
-  std::array<char, 128> text{};
+  std::array<wchar_t, 128> text{};
   const int length =
-      GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &system, nullptr, text.data(), static_cast<int>(text.size()));
-  return length > 0 ? std::string(text.data()) : clock_.LongTime(time);
+      GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &system, nullptr, text.data(), static_cast<int>(text.size()));
+  return length > 0 ? Narrow(text.data()) : clock_.LongTime(time);
 }
 
 }  // namespace box_update::win32

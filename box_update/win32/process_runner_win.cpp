@@ -18,7 +18,7 @@ void WaitDispatching(HANDLE process) {
   int exit_code = 0;
   for (;;) {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quit = true;
         exit_code = static_cast<int>(message.wParam);
@@ -26,9 +26,9 @@ void WaitDispatching(HANDLE process) {
       }
       // Tab, the arrow keys and mnemonics (Alt+S for Stop) work meanwhile too.
       const HWND window = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-      if (window != nullptr && IsDialogMessageA(window, &message)) continue;
+      if (window != nullptr && IsDialogMessageW(window, &message)) continue;
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
     const DWORD woke = MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed

@@ -16,6 +16,7 @@
 #include "box_update/win32/registry_win.h"
 #include "box_update/win32/update_window_win.h"
 #include "files/std_file_system.h"
+#include "platform/dll_search.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -39,6 +40,7 @@ void Refuse(const std::string& text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/, int /*show*/) {
+  platform::LimitDllSearchToSystem();
   box_update::StdFileSystem files;
   const box_update::ProgramStart start =
       box_update::StartInPackage(files, platform::ProgramFolder(), box_update::BuiltInTrustedKeys());

@@ -23,11 +23,11 @@ constexpr int kStallNoticeId = 93;
 constexpr int kPackageStatusId = 94;
 constexpr UINT kMarqueeStepMs = 30;
 
-HWND CreateChild(HWND parent, const char* window_class, DWORD style, const ProgressControlLayout& layout,
+HWND CreateChild(HWND parent, const wchar_t* window_class, DWORD style, const ProgressControlLayout& layout,
                  int id) {
-  return CreateWindowExA(0, window_class, "", WS_CHILD | style, layout.left, layout.top, layout.width,
+  return CreateWindowExW(0, window_class, L"", WS_CHILD | style, layout.left, layout.top, layout.width,
                          layout.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         GetModuleHandleA(nullptr), nullptr);
+                         GetModuleHandleW(nullptr), nullptr);
 }
 
 std::wstring JoinedLabel(const std::vector<std::string>& pieces) {
@@ -45,12 +45,13 @@ void UpdateWindow::CreateProgressControls() {
   // The bar takes the hidden DONE button's place. Its name comes from the
   // label before it; its own text says the same to readers of the window text.
   NameLabel(kProgressBarLayout.accessible_label, kProgressBarLayout.left, kProgressBarLayout.top);
-  progress_bar_ = CreateChild(window_, PROGRESS_CLASSA, PBS_SMOOTH, kProgressBarLayout, kProgressBarId);
-  progress_label_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+  progress_bar_ = CreateChild(window_, PROGRESS_CLASSW, PBS_SMOOTH, kProgressBarLayout, kProgressBarId);
+  progress_label_ = CreateChild(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                                 kProgressLabelLayout, kProgressLabelId);
-  stop_button_ = CreateChild(window_, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout, kStopButtonId);
-  stall_notice_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout, kStallNoticeId);
-  package_status_ = CreateChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+  stop_button_ =
+      CreateChild(window_, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kStopButtonLayout, kStopButtonId);
+  stall_notice_ = CreateChild(window_, L"STATIC", SS_LEFT | SS_NOPREFIX, kStallNoticeLayout, kStallNoticeId);
+  package_status_ = CreateChild(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
                                 kPackageStatusLayout, kPackageStatusId);
   if (progress_bar_ == nullptr || progress_label_ == nullptr || stop_button_ == nullptr ||
       stall_notice_ == nullptr || package_status_ == nullptr) {
@@ -64,9 +65,9 @@ void UpdateWindow::CreateProgressControls() {
   place(stop_button_, kStopButtonLayout, FontRole::Window);
   place(stall_notice_, kStallNoticeLayout, FontRole::Window);
   place(package_status_, kPackageStatusLayout, FontRole::Window);
-  SetWindowTextA(stop_button_, kStopCaption);
-  SetWindowTextA(progress_bar_, kProgressBarLayout.accessible_label);
-  SendMessageA(progress_bar_, PBM_SETRANGE32, 0, 100);
+  SetWindowTextW(stop_button_, Widen(kStopCaption).c_str());
+  SetWindowTextW(progress_bar_, Widen(kProgressBarLayout.accessible_label).c_str());
+  SendMessageW(progress_bar_, PBM_SETRANGE32, 0, 100);
 }
 
 void UpdateWindow::ShowUnderWay(bool under_way) {
@@ -88,7 +89,7 @@ void UpdateWindow::ShowUnderWay(bool under_way) {
 }
 
 void UpdateWindow::ShowStallNotice(const std::string& text) {
-  SetWindowTextA(stall_notice_, text.c_str());
+  SetWindowTextW(stall_notice_, Widen(text).c_str());
   ShowWindow(stall_notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
@@ -114,10 +115,10 @@ void UpdateWindow::OnTimer(WPARAM timer) {
 
 // A busy bar is a marquee (common controls 6); older ones show it empty.
 void UpdateWindow::SetBarBusy(bool busy) {
-  const LONG_PTR style = GetWindowLongPtrA(progress_bar_, GWL_STYLE);
+  const LONG_PTR style = GetWindowLongPtrW(progress_bar_, GWL_STYLE);
   const LONG_PTR wanted = busy ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-  if (wanted != style) SetWindowLongPtrA(progress_bar_, GWL_STYLE, wanted);
-  SendMessageA(progress_bar_, PBM_SETMARQUEE, busy ? TRUE : FALSE, kMarqueeStepMs);
+  if (wanted != style) SetWindowLongPtrW(progress_bar_, GWL_STYLE, wanted);
+  SendMessageW(progress_bar_, PBM_SETMARQUEE, busy ? TRUE : FALSE, kMarqueeStepMs);
 }
 
 void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
@@ -127,7 +128,7 @@ void UpdateWindow::ShowProgress(const ProgressDisplay& progress) {
       break;
     case ProgressStage::Known:
       SetBarBusy(false);
-      SendMessageA(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
+      SendMessageW(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
       break;
     case ProgressStage::Ended:
       ShowWindow(progress_bar_, SW_HIDE);

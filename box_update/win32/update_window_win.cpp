@@ -14,8 +14,8 @@
 namespace box_update::win32 {
 namespace {
 
-constexpr const char* kWindowClass = "BoxUpdateWindow";
-constexpr const char* kMessageCaption = "box_update";
+constexpr const wchar_t* kWindowClass = L"BoxUpdateWindow";
+constexpr const wchar_t* kMessageCaption = L"box_update";
 constexpr int kFirstControlId = 100;
 
 int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
@@ -37,9 +37,9 @@ FontRole FontRoleOf(const ControlLayout& layout) {
 
 // The RichEdit of MSFTEDIT.DLL where the system has it, else RichEdit 2.0.
 const wchar_t* LoadRichEdit(HMODULE& library) {
-  library = LoadLibraryExA("msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  library = LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (library != nullptr) return MSFTEDIT_CLASS;
-  library = LoadLibraryExA("riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  library = LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   return library != nullptr ? RICHEDIT_CLASSW : nullptr;
 }
 
@@ -77,25 +77,42 @@ void ReplaceRange(HWND text_area, LONG first, LONG last, const std::wstring& tex
   SendMessageW(text_area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
   SendMessageW(text_area, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
+// A plain-text file's bytes: UTF-8 where they are that (a byte-order mark
+// left out), else a file of the system's eight-bit code page, which is what
+// such a file was written in.
+std::wstring PlainText(const std::string& bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string text = bytes.rfind(kByteOrderMark, 0) == 0 ? bytes.substr(kByteOrderMark.size()) : bytes;
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0) > 0)
+    return Widen(text);
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
 
 }  // namespace
 
 UpdateWindow::UpdateWindow() : layout_(kFormLayout[0].font_px, kLabelFontPx) {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA window_class{};
+  // A Unicode window throughout: its caption, its controls' texts and the
+  // messages it gets carry UTF-16, never the ANSI code page.
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = &WndProc;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kProgramIconId));
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIconId));
   if (window_class.hIcon == nullptr) window_class.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   window_class.lpszClassName = kWindowClass;
-  RegisterClassExA(&window_class);
+  RegisterClassExW(&window_class);
 
   const ControlLayout& form = kFormLayout[0];
-  window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kWindowClass, form.caption,
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Widen(form.caption).c_str(),
                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, form.left, form.top,
                             form.width, form.height, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw std::runtime_error("The window cannot be created");
@@ -105,14 +122,14 @@ UpdateWindow::UpdateWindow() : layout_(kFormLayout[0].font_px, kLabelFontPx) {
 
 UpdateWindow::~UpdateWindow() {
   if (window_ != nullptr) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
   if (rich_edit_library_ != nullptr) FreeLibrary(rich_edit_library_);
 }
 
 void UpdateWindow::CreateControls() {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
   const wchar_t* rich_edit_class = LoadRichEdit(rich_edit_library_);
   if (rich_edit_class == nullptr) throw std::runtime_error("No RichEdit control on this system");
   for (const ControlLayout& layout : kFormLayout) {
@@ -125,7 +142,7 @@ void UpdateWindow::CreateControls() {
     const int top = layout.top + (layout.parent == Control::Form1 ? 0 : parent_layout.top);
     DWORD style = WS_CHILD | (layout.visible ? WS_VISIBLE : 0);
     const DWORD ex_style = 0;
-    const char* window_class = "BUTTON";
+    const wchar_t* window_class = L"BUTTON";
     HWND handle = nullptr;
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c)));
     const char* caption = layout.caption;
@@ -140,11 +157,11 @@ void UpdateWindow::CreateControls() {
     } else {
       switch (layout.kind) {
         case ControlKind::Label:
-          window_class = "STATIC";
+          window_class = L"STATIC";
           style |= SS_LEFT | SS_NOPREFIX;
           break;
         case ControlKind::ListBox:
-          window_class = "LISTBOX";
+          window_class = L"LISTBOX";
           style |= LBS_NOINTEGRALHEIGHT | WS_BORDER;
           break;
         case ControlKind::Button:
@@ -166,13 +183,13 @@ void UpdateWindow::CreateControls() {
         case ControlKind::RichEdit:
           break;
       }
-      handle = CreateWindowExA(ex_style, window_class, caption, style, left, top, layout.width, layout.height,
-                               window_, menu, instance, nullptr);
+      handle = CreateWindowExW(ex_style, window_class, Widen(caption).c_str(), style, left, top, layout.width,
+                               layout.height, window_, menu, instance, nullptr);
     }
     if (handle == nullptr) throw std::runtime_error("A control of the window cannot be created");
     controls_[c] = handle;
     layout_.Add(handle, {left, top, layout.width, layout.height}, FontRoleOf(layout));
-    if (layout.checked) SendMessageA(handle, BM_SETCHECK, BST_CHECKED, 0);
+    if (layout.checked) SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
   }
   // The group box lies under the radio buttons it frames.
   SetWindowPos(controls_.at(Control::GrBox_VER), HWND_BOTTOM, 0, 0, 0, 0,
@@ -187,8 +204,8 @@ void UpdateWindow::CreateControls() {
 // system names such a control (an edit, a list, a progress bar) after the
 // static text that comes before it in tab order.
 void UpdateWindow::NameLabel(const char* name, int left, int top) {
-  if (CreateWindowExA(0, "STATIC", name, WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top, 0, 0, window_, nullptr,
-                      GetModuleHandleA(nullptr), nullptr) == nullptr) {
+  if (CreateWindowExW(0, L"STATIC", Widen(name).c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, left, top, 0, 0,
+                      window_, nullptr, GetModuleHandleW(nullptr), nullptr) == nullptr) {
     throw std::runtime_error("A label of the window cannot be created");
   }
 }
@@ -203,22 +220,22 @@ int UpdateWindow::ShowAndRun() {
   ShowWindow(window_, SW_SHOWNORMAL);
   ::UpdateWindow(window_);
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(window_, &message)) continue;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
 }
 
 LRESULT CALLBACK UpdateWindow::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<UpdateWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<UpdateWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr || self->window_ == nullptr) {
-    return DefWindowProcA(window, message, wparam, lparam);
+    return DefWindowProcW(window, message, wparam, lparam);
   }
   try {
     return self->Handle(message, wparam, lparam);
@@ -237,7 +254,7 @@ LRESULT UpdateWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ACTIVATE: {
       // The default moves the focus to the window; the form's steps then
       // give it to the DONE button.
-      const LRESULT result = DefWindowProcA(window_, message, wparam, lparam);
+      const LRESULT result = DefWindowProcW(window_, message, wparam, lparam);
       if (LOWORD(wparam) != WA_INACTIVE && form_ != nullptr) form_->FormActivate();
       return result;
     }
@@ -275,7 +292,7 @@ LRESULT UpdateWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window_, message, wparam, lparam);
+      return DefWindowProcW(window_, message, wparam, lparam);
   }
 }
 
@@ -301,14 +318,14 @@ void UpdateWindow::OnCommand(int id, int code) {
 std::string UpdateWindow::Caption(Control control) const {
   const HWND handle = ControlHandle(control);
   if (handle == nullptr) return {};
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(handle)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(handle, text.data(), static_cast<int>(text.size()))));
-  return text;
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(handle, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
 }
 
 void UpdateWindow::SetCaption(Control control, const std::string& text) {
   if (control == Control::RichEdit1) return;  // its text is the content, set by LoadText
-  if (const HWND handle = ControlHandle(control)) SetWindowTextA(handle, text.c_str());
+  if (const HWND handle = ControlHandle(control)) SetWindowTextW(handle, Widen(text).c_str());
 }
 
 void UpdateWindow::SetVisible(Control control, bool visible) {
@@ -318,7 +335,7 @@ void UpdateWindow::SetVisible(Control control, bool visible) {
 
 bool UpdateWindow::IsChecked(Control control) const {
   const HWND handle = ControlHandle(control);
-  return IsCheckable(control) && handle != nullptr && SendMessageA(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return IsCheckable(control) && handle != nullptr && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void UpdateWindow::SetFocus(Control control) {
@@ -330,12 +347,16 @@ void UpdateWindow::LoadText(const std::string& content) {
   const HWND text_area = controls_.at(Control::RichEdit1);
   const bool rtf = rtf::IsRtf(content);
   // RichEdit wants the RTF group first: white space before it is dropped.
+  // Plain text goes in as UTF-16, read as the Qt window reads it.
+  const std::wstring plain = rtf ? std::wstring() : PlainText(content);
   const std::string_view bytes =
-      rtf ? std::string_view(content).substr(content.find('{')) : std::string_view(content);
+      rtf ? std::string_view(content).substr(content.find('{'))
+          : std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size() * sizeof(wchar_t));
   StreamSource source{bytes, 0};
   EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &ReadStream};
   const Writable writable(text_area);
-  SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+  SendMessageW(text_area, EM_STREAMIN, rtf ? SF_RTF : SF_TEXT | SF_UNICODE,
+               reinterpret_cast<LPARAM>(&stream));
   plain_text_ = !rtf;
   // Plain text takes the text area's font; rich text brings its own.
   if (plain_text_ && font_points_ > 0) ApplyFontSize(SCF_ALL);
@@ -462,8 +483,8 @@ void UpdateWindow::ApplyDpi(int dpi, const RECT* suggested) {
   } else {
     // The design's outer size left room for thinner frames than today's:
     // the client area is the design's, grown where a control would not fit.
-    const auto style = static_cast<DWORD>(GetWindowLongPtrA(window_, GWL_STYLE));
-    const auto ex_style = static_cast<DWORD>(GetWindowLongPtrA(window_, GWL_EXSTYLE));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+    const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
     const ControlLayout& form = kFormLayout[0];
     const SIZE frame = WindowSizeForClient({0, 0}, style, ex_style, kDesignDpi);
     const SIZE extent = layout_.DesignedExtent();
@@ -482,11 +503,11 @@ void UpdateWindow::ApplyDpi(int dpi, const RECT* suggested) {
 }
 
 void UpdateWindow::ShowMessage(const std::string& text) {
-  MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK);
+  MessageBoxW(window_, Widen(text).c_str(), kMessageCaption, MB_OK);
 }
 
 void UpdateWindow::ShowError(const std::string& text) {
-  MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+  MessageBoxW(window_, Widen(text).c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 void UpdateWindow::SetUpdateUnderWay(bool under_way) {
@@ -501,10 +522,10 @@ void UpdateWindow::SetUpdateUnderWay(bool under_way) {
 }
 
 bool UpdateWindow::Confirm(const std::string& question) {
-  return MessageBoxA(window_, question.c_str(), kMessageCaption,
+  return MessageBoxW(window_, Widen(question).c_str(), kMessageCaption,
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-void UpdateWindow::CloseWindow() { PostMessageA(window_, WM_CLOSE, 0, 0); }
+void UpdateWindow::CloseWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
 }  // namespace box_update::win32

@@ -86,7 +86,7 @@ unit_tests() {  # arch
 windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update box_update_flow
                  command_line_tests win32_adapter_tests win_loader_tests box_update_tests signature_tests
                  box_update_dpi resource_check progress_poll hidcontrol_win32 hidcontrol_win32_dll_tests
-                 hidcontrol_tests hidcontrol_probe)
+                 hidcontrol_tests hidcontrol_probe planted_dll)
 shipped_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update hidcontrol_win32)
 for arch in $arches; do
   echo "-- cross build $arch"
@@ -105,7 +105,11 @@ for arch in $arches; do
 done
 source "$root/tests/wine/hidcontrol_win32.sh"
 source "$root/tests/wine/hidcontrol_win32_kernel.sh"
-for arch in $arches; do hidcontrol_win32_exports "$root/build/$arch/bin" "$arch"; done
+source "$root/tests/wine/dll_search.sh"
+for arch in $arches; do
+  hidcontrol_win32_exports "$root/build/$arch/bin" "$arch"
+  dll_search_imports "$root/build/$arch/bin" "$arch"
+done
 
 # ---- Wine ----
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
@@ -222,7 +226,7 @@ box_update_refuses() {  # bin folder, arch
     fail "box_update without its library must refuse to start naming it ($2): $(cat "$where/err.txt")"
 }
 
-flows=" ${WINE_FLOWS:-unit loaders flow any-folder cdecl signed stop refuse dll kernel dpi resources} "
+flows=" ${WINE_FLOWS:-unit loaders flow any-folder cdecl signed stop refuse planted dll kernel dpi resources} "
 wants() { [[ $flows == *" $1 "* ]]; }
 for arch in $wine_runs; do
   bin=$root/build/$arch/bin
@@ -240,6 +244,10 @@ for arch in $wine_runs; do
   wants signed && { echo "-- $arch: box_update, signed and tampered packages"; signed_package_flows "$bin" "$arch"; }
   wants stop && { echo "-- $arch: box_update, an update stopped"; box_update_stop "$bin" "$arch"; }
   wants refuse && box_update_refuses "$bin" "$arch"
+  if wants planted; then
+    echo "-- $arch: DLLs planted beside the programs never run"
+    planted_dll_runs "$bin" "$arch" "$scratch/$arch"
+  fi
   if wants dll; then
     echo "-- $arch: our HIDcontrol.dll for real USB, no device present"
     hidcontrol_win32_runs "$bin" "$arch" "$scratch/$arch"

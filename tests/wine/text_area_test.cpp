@@ -188,6 +188,48 @@ TEST_F(UpdateWindowTest, ProgressBarLabelAndTimer) {
   EXPECT_EQ(label_text(), L"Update step ended.");
 }
 
+// Every text reaches the window from UTF-8, the program's own encoding: an
+// image named in Cyrillic and Chinese letters shows as such in the progress
+// label, not as its bytes read in the ANSI code page ("Ð¿Ñ€Ð¾...").
+TEST_F(UpdateWindowTest, TextsComeFromUtf8) {
+  const std::string name = "прошивка 固件.v109.bin";
+  const std::wstring wide = L"прошивка 固件.v109.bin";
+  const auto text_of = [](HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+  };
+  window.SetUpdateUnderWay(true);
+  ProgressDisplay known;
+  known.stage = ProgressStage::Known;
+  known.percent = 16;
+  known.label = {name, "16 %"};
+  window.ShowProgress(known);
+  EXPECT_EQ(text_of(window.ProgressLabelHandle()), wide + L" \u00B7 16 %");
+
+  for (const Control control : {Control::Form1, Control::Lab_USB, Control::ChBox_1}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    window.SetCaption(control, name);
+    EXPECT_EQ(text_of(window.ControlHandle(control)), wide);
+    EXPECT_EQ(window.Caption(control), name) << "read back as UTF-8 too";
+  }
+  window.LoadText("");
+  window.AppendLine(name);
+  EXPECT_EQ(window.TextAreaText(), wide + L"\r");
+
+  // Instructions in plain text: UTF-8, with or without a byte-order mark;
+  // bytes that are not UTF-8 are a file of the system's code page, each one
+  // letter.
+  window.LoadText(name);
+  EXPECT_EQ(window.TextAreaText(), wide);
+  window.LoadText("\xEF\xBB\xBF" + name);
+  EXPECT_EQ(window.TextAreaText(), wide);
+  window.LoadText("caf\xE9");
+  EXPECT_EQ(window.TextAreaText().substr(0, 3), L"caf");
+  EXPECT_EQ(window.TextAreaText().size(), 4U);
+}
+
 // The name Windows gives a control: its own text for buttons, check boxes,
 // radio buttons, group boxes and labels (a mnemonic's '&' left out); for an
 // edit, a list or a progress bar the text of the label just before it in tab

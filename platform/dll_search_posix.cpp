@@ -1,0 +1,7 @@
+#include "platform/dll_search.h"
+
+namespace platform {
+
+void LimitDllSearchToSystem() {}
+
+}  // namespace platform
