@@ -1,5 +1,5 @@
-// box_update for Windows: binds _tmp_\HIDcontrol.dll beside the program,
-// builds the window and runs it.
+// box_update for Windows: checks the package it lies in, then binds
+// _tmp_\HIDcontrol.dll beside the program, builds the window and runs it.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -15,26 +15,19 @@
 #include "box_update/win32/process_runner_win.h"
 #include "box_update/win32/registry_win.h"
 #include "box_update/win32/update_window_win.h"
+#include "box_update/win32/wide_text_win.h"
 #include "files/std_file_system.h"
 #include "platform/dll_search.h"
 #include "platform/program_folder.h"
 
 namespace {
 
-// Paths in the reasons are UTF-8 (std::filesystem's narrow form on Windows).
-std::wstring FromUtf8(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
 // Said in a message box, and on the standard error too when the program was
 // started from a console that keeps one.
 void Refuse(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  MessageBoxW(nullptr, FromUtf8(text).c_str(), L"box_update", MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, box_update::win32::Widen(text).c_str(), L"box_update", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
