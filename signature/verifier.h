@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "checksums/sha256.h"
 #include "signature/key_file.h"
 #include "signature/signature_file.h"
 
@@ -14,8 +15,7 @@ namespace signature {
 // off the curve or any failure of the library answers false.
 bool Verify(const PublicPoint& key, std::string_view message, const RawSignature& signature);
 
-// SHA-256 in lower-case hex, by the same library (several times faster than
-// the portable one on a large package).
-std::string Sha256Hex(std::string_view bytes);
+// SHA-256 in lower-case hex: the one the package checks use.
+using checksums::Sha256Hex;
 
 }  // namespace signature
