@@ -11,6 +11,7 @@
 #include "util/text_search.h"
 
 namespace box_update {
+
 void TForm1::UsbRemoval() {
   if (!Run_Flag) return;
   ports_.view.SetVisible(Control::Lab_4, true);
