@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/bootloaders.h"
 #include "hidaccess/hid_library.h"
 #include "hidcontrol/common/record_rules.h"
 
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: hidcontrol_probe DLL [VID PID] [ROUNDS]\n");
     return 2;
   }
-  const auto vid = static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[2], nullptr, 16) : hid::kVendorId);
+  const auto vid =
+      static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[2], nullptr, 16) : contracts::kVendorId);
   const auto pid =
-      static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 16) : hid::kProductIdA);
+      static_cast<std::uint16_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 16) : contracts::kProductIdA);
   const int rounds = std::max(1, argc > 4 ? std::atoi(argv[4]) : 50);
   std::string error;
   auto library = hid::BoundHidLibrary::Bind(std::filesystem::absolute(argv[1]), error);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "checksums/sha256.h"
+#include "util/text_lines.h"
 
 namespace checksums {
 namespace {
@@ -12,19 +13,6 @@ constexpr std::size_t kHexDigits = 64;
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 char Lower(char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // edited on Windows
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 struct Parsed {
   std::string sum;  // lower-case hex
@@ -80,15 +68,15 @@ std::string Describe(const SumsIssue& issue) {
   return {};
 }
 
-std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop) {
-  return CheckSums(sums, read, stop, [](std::string_view bytes) { return Sha256Hex(bytes); });
-}
+namespace {
 
-std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop,
-                                 const HashHex& hash) {
+// A listed file's SHA-256 in hex, or nothing when it is not there.
+using SumOf = std::function<std::optional<std::string>(const std::string& path)>;
+
+std::vector<SumsIssue> Check(std::string_view sums, const SumOf& sum_of, Stop stop) {
   std::vector<SumsIssue> issues;
   std::set<std::string> seen;
-  const auto lines = Lines(sums);
+  const auto lines = box_update::SplitLfLines(sums);
   for (std::size_t i = 0; i < lines.size() && !(stop == Stop::AtFirst && !issues.empty()); ++i) {
     const std::size_t number = i + 1;
     const auto parsed = Parse(lines[i]);
@@ -98,18 +86,42 @@ std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, 
       issues.push_back({SumsIssue::Kind::Outside, number, parsed->path});
     } else if (!seen.insert(parsed->path).second) {
       issues.push_back({SumsIssue::Kind::ListedTwice, number, parsed->path});
-    } else if (const auto bytes = read(parsed->path); !bytes) {
+    } else if (const auto sum = sum_of(parsed->path); !sum) {
       issues.push_back({SumsIssue::Kind::Missing, number, parsed->path});
-    } else if (hash(*bytes) != parsed->sum) {
+    } else if (*sum != parsed->sum) {
       issues.push_back({SumsIssue::Kind::Differs, number, parsed->path});
     }
   }
   return issues;
 }
 
+}  // namespace
+
+std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop) {
+  return Check(
+      sums,
+      [&](const std::string& path) -> std::optional<std::string> {
+        const auto bytes = read(path);
+        if (!bytes) return std::nullopt;
+        return Sha256Hex(*bytes);
+      },
+      stop);
+}
+
+std::vector<SumsIssue> CheckHeldSums(std::string_view sums, const FindListed& find, Stop stop) {
+  return Check(
+      sums,
+      [&](const std::string& path) -> std::optional<std::string> {
+        const std::string* bytes = find(path);
+        if (bytes == nullptr) return std::nullopt;
+        return Sha256Hex(*bytes);
+      },
+      stop);
+}
+
 std::vector<std::string> ListedPaths(std::string_view sums) {
   std::vector<std::string> paths;
-  for (const auto line : Lines(sums)) {
+  for (const auto line : box_update::SplitLfLines(sums)) {
     if (auto parsed = Parse(line)) paths.push_back(std::move(parsed->path));
   }
   return paths;

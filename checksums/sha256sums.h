@@ -37,18 +37,17 @@ std::string Describe(const SumsIssue& issue);
 
 // A listed file's bytes, or nothing when it is not there.
 using ReadListed = std::function<std::optional<std::string>(const std::string& path)>;
+// A listed file's bytes where they are held already (a package in memory),
+// or null when it is not there: nothing is copied to be hashed.
+using FindListed = std::function<const std::string*(const std::string& path)>;
 
 enum class Stop { AtFirst, Never };
 
-// A file's SHA-256 in lower-case hex; a system library's is much faster than
-// the portable Sha256Hex.
-using HashHex = std::function<std::string(std::string_view bytes)>;
-
 // Every issue of the file's lines, in line order; with Stop::AtFirst only the
-// first one, and no file after it is read.
+// first one, and no file after it is read. Each listed file is read once and
+// hashed with Sha256Hex (the system's SHA-256).
 std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop);
-std::vector<SumsIssue> CheckSums(std::string_view sums, const ReadListed& read, Stop stop,
-                                 const HashHex& hash);
+std::vector<SumsIssue> CheckHeldSums(std::string_view sums, const FindListed& find, Stop stop);
 
 // Every path listed on a line that can be read, in line order.
 std::vector<std::string> ListedPaths(std::string_view sums);

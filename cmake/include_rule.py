@@ -3,8 +3,11 @@
 
 Every include is written from the source root ("box_update/ports/x.h"), so
 include directories alone cannot keep a room from reaching a higher one. This
-check reads every quoted #include of every C and C++ file under the root and
-fails on one that the table below does not allow. It runs with each build and
+check reads every #include of ours (quoted, or in angle brackets when it starts
+with one of our folders) of every C and C++ file under the root and fails on
+one that the table below does not allow, on one that lies in no room
+("../x.h"), and on an allowed pair that no file makes: the table is the code's
+real graph, so the floors drawn from it say no more than the code does. It runs with each build and
 as a test. The same table writes the README's layout and the architecture
 page's floors, so the three cannot drift apart.
 
@@ -13,8 +16,9 @@ page's floors, so the three cannot drift apart.
     include_rule.py ROOT --write-docs     write the table into the docs
 
 Exit 0 when all is well (and the stamp is written), 1 otherwise, each fault
-listed: "file:line: includes X, which FOLDER/ may not", "file: its folder has
-no line in the include table", "file: the ... table is not as ... writes it".
+listed: "file:line: includes X, which FOLDER/ may not", "file:line: includes
+X, which lies in no room", "FOLDER/ may include OTHER/, but no file there
+does", "file: its folder has no line in the include table", "file: the ... table is not as ... writes it".
 """
 import os
 import re
@@ -27,20 +31,20 @@ import sys
 ALLOWED = {
     "platform": [],
     "hidaccess": [],
-    "checksums": [],
+    "checksums": ["util", "platform"],
     # Package signatures: keys, the signature file, the verifiers.
-    "signature": ["checksums"],
+    "signature": ["checksums", "util", "platform"],
     "util": [],
     "rtf": [],
     "contracts": ["hidaccess"],
     "files": ["util", "platform"],
     "hidcontrol/common": ["hidaccess"],
-    "hidcontrol/hidraw": ["hidaccess", "hidcontrol/common"],
+    "hidcontrol/hidraw": ["hidaccess", "hidcontrol/common", "contracts"],
     "hidcontrol/win32": ["hidaccess", "hidcontrol/common"],
-    "hidcontrol/virtual": ["hidaccess", "hidcontrol/common", "contracts"],
+    "hidcontrol/virtual": ["hidaccess", "contracts"],
     "loader_common": ["contracts", "hidaccess", "platform"],
-    "flash_loader": ["contracts", "hidaccess", "platform", "loader_common"],
-    "flash_loader_basic": ["contracts", "hidaccess", "platform", "loader_common"],
+    "flash_loader": ["contracts", "loader_common"],
+    "flash_loader_basic": ["contracts", "loader_common"],
     "virtual_box": ["hidaccess", "contracts"],
     "virtual_box/kernel_box": ["virtual_box", "hidaccess", "contracts"],
     "virtual_box/gadget_box": ["virtual_box", "hidaccess", "contracts"],
@@ -49,12 +53,11 @@ ALLOWED = {
     "box_update/ports": ["util"],
     "box_update/logic": ["util", "files", "box_update/ports", "checksums", "contracts", "hidaccess",
                          "signature"],
-    "box_update/portable": ["util", "files", "box_update/ports", "contracts"],
-    "box_update/usb_names": ["util", "box_update/ports", "contracts", "hidaccess"],
-    "box_update/qt": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
-                      "box_update/usb_names", "contracts", "hidaccess", "platform"],
-    "box_update/win32": ["util", "files", "rtf", "box_update/ports", "box_update/portable",
-                         "contracts", "hidaccess", "platform"],
+    "box_update/portable": ["box_update/ports"],
+    "box_update/usb_names": ["contracts"],
+    "box_update/qt": ["files", "rtf", "box_update/ports", "box_update/portable", "box_update/usb_names",
+                      "contracts", "platform"],
+    "box_update/win32": ["files", "rtf", "box_update/ports", "box_update/portable", "platform"],
     "package_update": ["util", "files", "rtf", "checksums", "contracts", "platform", "signature"],
     # Around the programs.
     "bench": ["*"],
@@ -77,7 +80,7 @@ HOLDS = {
                 "delete sharing on Windows), an owned Windows handle, the DLL search limited to System32; "
                 "a monotonic clock",
     "hidaccess": "the device record's byte layout (one header for the programs and every library of ours), "
-                 "the vendor and product ids, the device table, the HID port, the run-time binding of the "
+                 "the device table, the HID port, the run-time binding of the "
                  "HID access library and the call into it (the x86 thunk for either calling convention)",
     "checksums": "SHA-256 and the reader of a package's `SHA256SUMS`, shared by `package_update` and "
                  "`box_update`",
@@ -89,14 +92,16 @@ HOLDS = {
     "rtf": "a small reader of the rich-text instructions (for the Qt window and `package_update --check`), "
            "and the rule by which both windows tell RTF from plain text",
     "contracts": "what passes between the programs: the names of the logs, markers, scripts, texts and "
-                 "folder, the log lines the verdict reads, the script-label rule, the progress file's "
+                 "folder, the bootloaders' table (ids, search orders, product-string markers and the "
+                 "scripts they select), the log lines the verdict reads, the script-label rule, the progress file's "
                  "format, the virtual box's presence line and its loopback wire format",
     "files": "the file-system port and its implementation in standard C++, shared by `box_update` and "
              "`package_update`",
     "hidcontrol/common": "the core both real-USB HID libraries share: records, path rules, framing, one "
                          "handle per path, over a port to the system's HID stack",
     "hidcontrol/hidraw": "the HID library on Linux over sysfs and hidraw (`hid_system_hidraw.cpp`), its "
-                         "entry (`library_hidraw.cpp`) and udev rules",
+                         "entry (`library_hidraw.cpp`) and the udev rule it writes from the bootloaders' table at build "
+                         "time (`write_udev_rule`)",
     "hidcontrol/win32": "the HID library on Windows over setupapi and hid (`hid_system_win.cpp`) and its "
                         "entry (`library_win.cpp`)",
     "hidcontrol/virtual": "the HID library of the virtual box (`library_virtual.cpp`): the loopback link to "
@@ -140,7 +145,11 @@ HOLDS = {
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 SKIPPED_FOLDERS = {".git", "build"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Trees of their own inside this one: the check's test tree breaks the rule on purpose.
+OTHER_TREES = {"tests/include_rule/broken_tree"}
+# Quoted includes, and angle includes, which name ours when they start with one
+# of our folders (<box_update/...>); the rest are the system's.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 EVERY_ROOM = "*"
 
 
@@ -159,36 +168,71 @@ def room_of(path):
 def sources(root):
     for top, folders, files in os.walk(root):
         # Build folders (any folder CMake configured) hold no sources of ours.
+        here = os.path.relpath(top, root).replace(os.sep, "/")
         folders[:] = sorted(f for f in folders if f not in SKIPPED_FOLDERS
-                            and not os.path.exists(os.path.join(top, f, "CMakeCache.txt")))
+                            and not os.path.exists(os.path.join(top, f, "CMakeCache.txt"))
+                            and os.path.normpath(f"{here}/{f}").replace(os.sep, "/") not in OTHER_TREES)
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
                 yield os.path.relpath(os.path.join(top, name), root).replace(os.sep, "/")
 
 
+def our_include(line):
+    """The path an include line names when it is one of ours, else None."""
+    match = INCLUDE.match(line)
+    if not match:
+        return None
+    quoted, angled = match.groups()
+    if quoted is not None:
+        # A name without a folder lies beside the file that includes it.
+        return quoted if "/" in quoted else None
+    tops = {room.split("/")[0] for room in ALLOWED}
+    return angled if angled.split("/")[0] in tops else None
+
+
 def problems(root):
     found = []
+    used = set()
     for path in sources(root):
         own = room_of(path)
         if own is None:
             # A new folder gets its line in the table before its first file.
             found.append(f"{path}: its folder has no line in the include table")
             continue
-        allowed = set(ALLOWED[own]) | set(PROGRAM_STARTS.get(path, [])) | {own}
+        starts = set(PROGRAM_STARTS.get(path, []))
+        allowed = set(ALLOWED[own]) | starts | {own}
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                target = match.group(1)
-                # A name without a folder lies beside the file that includes it.
-                if "/" not in target:
+                target = our_include(line)
+                if target is None:
                     continue
                 theirs = room_of(target)
-                if theirs is None or EVERY_ROOM in allowed or theirs in allowed:
+                if theirs is None:
+                    # "../logic/x.h" or a folder of no room: the table cannot judge it.
+                    found.append(f"{path}:{number}: includes {target}, which lies in no room "
+                                 f"(write it from the source root)")
+                    continue
+                if EVERY_ROOM in allowed or theirs in allowed:
+                    if theirs != own:
+                        used.add((path if theirs in starts else own, theirs))
                     continue
                 found.append(f"{path}:{number}: includes {target}, which {own}/ may not "
                              f"(allowed: {', '.join(sorted(allowed - {own})) or 'nothing'})")
+    return found + unused(used)
+
+
+def unused(used):
+    """Allowed pairs no file makes: the table would draw a dependency the code lacks."""
+    found = []
+    for room, others in ALLOWED.items():
+        for other in others:
+            if other != EVERY_ROOM and (room, other) not in used:
+                found.append(f"{room}/ may include {other}/, but no file there does "
+                             f"(take it off the table)")
+    for path, others in PROGRAM_STARTS.items():
+        for other in others:
+            if (path, other) not in used:
+                found.append(f"{path} may include {other}/, but does not (take it off the table)")
     return found
 
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contracts/bootloaders.h"
 #include "contracts/log_lines.h"
 #include "flash_loader/flash_pauses.h"
 #include "loader_common/append_log.h"
@@ -21,10 +22,6 @@ constexpr std::string_view kSignatureMark = "; Sx";
 // pause) and returns, so the main loop reads the device's replies and counts
 // its pass between runs of a long image rather than only at its end.
 constexpr int kBlocksPerCall = 104;
-
-bool IsKnownBootloader(const std::string& product) {
-  return (Contains(product, "F HID") && Contains(product, "Bootloader")) || Contains(product, "F KAVO");
-}
 
 bool IsTextCommand(char c) { return c == 'T' || c == 't'; }
 
@@ -56,7 +53,7 @@ void FlashLoader::OwnPassSteps() {
 }
 
 void FlashLoader::FindBootloader() {
-  SearchForBootloader(s_, hid::kProductIdB, hid::kProductIdA, IsKnownBootloader);
+  SearchForBootloader(s_, contracts::kFlashLoaderSearch, contracts::FlashLoaderTakes);
 }
 
 void FlashLoader::ReadArgumentReplies() {

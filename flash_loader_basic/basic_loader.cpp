@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "contracts/bootloaders.h"
 #include "flash_loader_basic/basic_pauses.h"
 #include "loader_common/append_log.h"
 #include "loader_common/bootloader_search.h"
@@ -11,10 +12,6 @@
 
 namespace loader {
 namespace {
-
-bool IsKnownBootloader(const std::string& product) {
-  return Contains(product, "F HID") && Contains(product, "Bootloader");
-}
 
 // The basic loader leaves its marker in the folder the update was started from.
 std::filesystem::path MarkerFile() { return std::filesystem::path("..") / kMarkerFile; }
@@ -36,7 +33,7 @@ void BasicLoader::OwnPassSteps() {
 }
 
 void BasicLoader::FindBootloader() {
-  SearchForBootloader(s_, hid::kProductIdA, hid::kProductIdB, IsKnownBootloader);
+  SearchForBootloader(s_, contracts::kBasicLoaderSearch, contracts::BasicLoaderTakes);
 }
 
 void BasicLoader::ReadArgumentReplies() {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "contracts/script_label.h"
 #include "tests/fakes/form_ports.h"
 #include "tests/fakes/work_folder.h"
 #include "util/text_lines.h"
@@ -15,14 +16,14 @@ using fuzz::Check;
 void CheckNextToken(std::string source, char separator) {
   while (!source.empty()) {
     const std::string before = source;
-    const std::string token = box_update::TForm1::NextToken(source, separator);
+    const std::string token = contracts::NextToken(source, separator);
     if (before.find(separator) == std::string::npos) {
       Check(token == before && source.empty(), "NextToken: text without separator not whole");
     } else {
       Check(token + separator + source == before, "NextToken: characters lost");
     }
   }
-  Check(box_update::TForm1::NextToken(source, separator).empty(), "NextToken: empty gave text");
+  Check(contracts::NextToken(source, separator).empty(), "NextToken: empty gave text");
 }
 
 void CheckLines(const std::string& content) {

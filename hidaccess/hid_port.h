@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "hidaccess/device_ids.h"
 #include "hidaccess/device_record.h"
 
 namespace hid {

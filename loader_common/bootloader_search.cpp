@@ -1,5 +1,6 @@
 #include "loader_common/bootloader_search.h"
 
+#include "contracts/bootloaders.h"
 #include "contracts/log_lines.h"
 #include "loader_common/append_log.h"
 #include "loader_common/search_pauses.h"
@@ -7,20 +8,21 @@
 
 namespace loader {
 
-void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid, std::uint16_t second_pid,
+void SearchForBootloader(LoaderSession& session, std::span<const std::uint16_t> order,
                          ProductCheck recognised) {
   session.connected = false;
-  session.vendor_id = hid::kVendorId;
-  session.product_id = first_pid;
-  session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
-  std::string problem = session.hid.ScanProblem();
-  session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
-  if (session.count == 0) {
-    session.product_id = second_pid;
-    session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
-    if (problem.empty()) problem = session.hid.ScanProblem();
+  session.vendor_id = contracts::kVendorId;
+  std::string problem;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // Once a scan found a device the later ids are not asked, but their pause
+    // is kept: the search takes as long either way.
+    if (i == 0 || session.count == 0) {
+      session.product_id = order[i];
+      session.hid.Scan(session.table, session.count, session.vendor_id, session.product_id);
+      if (problem.empty()) problem = session.hid.ScanProblem();
+    }
+    session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
   }
-  session.sleeper.SleepMs(kSearchPauses.after_scan_ms);
   if (session.count == 0) {
     // A box this user may not open is no silent "nothing found": said once,
     // even when a pass in between sees no node at all.

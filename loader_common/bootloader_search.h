@@ -2,16 +2,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
+#include <string_view>
 
 #include "loader_common/loader_state.h"
 
 namespace loader {
 
-using ProductCheck = bool (*)(const std::string& product_string);
-// Both loaders' search: scan `first_pid`, then `second_pid` if nothing was
-// found, pausing after each scan; select entry 0 and classify it.
-void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid, std::uint16_t second_pid,
+using ProductCheck = bool (*)(std::string_view product_string);
+// Both loaders' search: scan each product id of `order` until one finds a
+// device, pausing after each id whether scanned or not; select entry 0 and
+// classify it.
+void SearchForBootloader(LoaderSession& session, std::span<const std::uint16_t> order,
                          ProductCheck recognised);
 
 }  // namespace loader

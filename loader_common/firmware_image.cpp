@@ -1,13 +1,13 @@
 #include "loader_common/firmware_image.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <system_error>
 
 #include "contracts/log_lines.h"
 #include "loader_common/append_log.h"
+#include "platform/file_access.h"
 
 namespace loader {
 namespace {
@@ -15,9 +15,10 @@ namespace {
 constexpr std::uintmax_t kLargestImage =
     static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()) - kBlockBytes;
 
-// The whole file, or nothing when it is not a regular file or cannot be read
-// to its end: a half-read image must never be flashed.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& file_name) {
+// The whole file, or nothing when it is not a regular file, is too large for
+// the load log's count or cannot be read to its end: a half-read image must
+// never be flashed.
+std::optional<std::string> ReadImageFile(const std::string& file_name) {
   std::error_code error;
   // The arguments arrive as UTF-8; a plain string would be read in the ANSI
   // code page on Windows.
@@ -25,11 +26,8 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& file_n
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size > kLargestImage) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+  auto bytes = platform::ReadWholeFile(path);
+  if (!bytes || bytes->size() > kLargestImage) return std::nullopt;
   return bytes;
 }
 
@@ -37,12 +35,12 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& file_n
 
 bool FirmwareImage::LoadFrom(const std::string& file_name) {
   if (file_name.empty()) return false;
-  auto bytes = ReadWholeFile(file_name);
+  const auto bytes = ReadImageFile(file_name);
   if (!bytes) return false;
   position_ = 0;
   if (bytes->empty()) return true;
   length_ = static_cast<std::int32_t>(bytes->size());
-  buffer_ = std::move(*bytes);
+  buffer_.assign(bytes->begin(), bytes->end());
   name_ = file_name;
   buffer_.resize(buffer_.size() + kBlockBytes, 0xFF);
   // "L=" shows the image length plus 1025, as every load log always has.

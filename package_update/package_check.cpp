@@ -288,12 +288,11 @@ class Checker {
       Add(kManifest, "missing: nothing shows that the files are the ones the publisher packed");
       return;
     }
-    const auto read = [this](const std::string& path) -> std::optional<std::string> {
+    const auto find = [this](const std::string& path) -> const std::string* {
       const auto file = tree_.find(path);
-      if (file == tree_.end()) return std::nullopt;
-      return file->second.bytes;
+      return file == tree_.end() ? nullptr : &file->second.bytes;
     };
-    for (const auto& issue : checksums::CheckSums(it->second.bytes, read, checksums::Stop::Never)) {
+    for (const auto& issue : checksums::CheckHeldSums(it->second.bytes, find, checksums::Stop::Never)) {
       Add(issue.path.empty() ? kManifest : issue.path, checksums::Describe(issue));
     }
     const auto listed = checksums::ListedPaths(it->second.bytes);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "contracts/bootloaders.h"
 #include "contracts/file_names.h"
 #include "package_update/package_tree.h"
 
@@ -14,8 +15,11 @@ bool JudgedByMarkers(const std::string& name) {
 }
 
 std::string Bootloader(const std::string& name) {
-  if (name.find(contracts::kScript2_2) != std::string::npos) return "the bootloader \"F HID-2\"";
-  if (name.find(contracts::kScript3) != std::string::npos) return "the bootloader \"KAVORIN #1\"";
+  for (const contracts::BootloaderMarker& row : contracts::kBootloaderMarkers) {
+    if (row.script != nullptr && name.find(row.script) != std::string::npos) {
+      return "the bootloader \"" + std::string(row.marker) + "\"";
+    }
+  }
   return "any other bootloader";
 }
 

@@ -3,18 +3,11 @@
 
 #include <openssl/evp.h>
 
-#include <memory>
+#include "platform/owned.h"
 
 namespace signature::openssl {
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using Context = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
+using Key = platform::Owned<EVP_PKEY*, EVP_PKEY_free>;
+using Context = platform::Owned<EVP_MD_CTX*, EVP_MD_CTX_free>;
 
 }  // namespace signature::openssl

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "signature/base64.h"
+#include "util/text_lines.h"
 
 namespace signature {
 namespace {
@@ -11,19 +12,6 @@ namespace {
 constexpr std::string_view kHeading = "ECDSA P-256 SHA-256";
 constexpr std::string_view kKey = "key ";
 constexpr std::string_view kSignature = "signature ";
-
-std::vector<std::string_view> Lines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  while (!bytes.empty()) {
-    const auto end = bytes.find('\n');
-    auto line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 bool IsKeyId(std::string_view text) {
   return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -66,7 +54,7 @@ std::optional<RawSignature> ReadDerSignature(std::string_view der) {
 std::optional<SignatureFile> ReadSignatureFile(std::string_view bytes) {
   if (bytes.size() > kMaxSignatureFile) return std::nullopt;
   if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
-  const auto lines = Lines(bytes);
+  const auto lines = box_update::SplitLfLines(bytes);
   if (lines.size() != 3 || lines[0] != kHeading || lines[1].substr(0, kKey.size()) != kKey ||
       lines[2].substr(0, kSignature.size()) != kSignature)
     return std::nullopt;

@@ -14,9 +14,8 @@ namespace signature {
 namespace {
 
 using openssl::Context;
-using openssl::Deleter;
 using openssl::Key;
-using Bio = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
+using Bio = platform::Owned<BIO*, BIO_free_all>;
 
 std::string Text(BIO* bio) {
   char* data = nullptr;

@@ -14,8 +14,4 @@ namespace signature {
 // off the curve or any failure of the library answers false.
 bool Verify(const PublicPoint& key, std::string_view message, const RawSignature& signature);
 
-// SHA-256 in lower-case hex, by the same library (several times faster than
-// the portable one on a large package).
-std::string Sha256Hex(std::string_view bytes);
-
 }  // namespace signature

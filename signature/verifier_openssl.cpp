@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "signature/hex.h"
 #include "signature/openssl_handles.h"
 #include "signature/verifier.h"
 
@@ -13,10 +12,9 @@ namespace signature {
 namespace {
 
 using openssl::Context;
-using openssl::Deleter;
 using openssl::Key;
-using Sig = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG_free>>;
-using Number = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
+using Sig = platform::Owned<ECDSA_SIG*, ECDSA_SIG_free>;
+using Number = platform::Owned<BIGNUM*, BN_free>;
 
 // libcrypto takes the DER form; the raw r and s are turned back into it.
 std::string DerOf(const RawSignature& raw) {
@@ -48,13 +46,6 @@ bool Verify(const PublicPoint& point, std::string_view message, const RawSignatu
     return false;
   return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(der.data()), der.size(),
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-}
-
-std::string Sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
-  return LowerHex(digest, size);
 }
 
 }  // namespace signature

@@ -19,6 +19,19 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
+std::vector<std::string_view> SplitLfLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) {

@@ -69,7 +69,8 @@ std::optional<VirtualBox::Answer> VirtualBox::Handle(const std::vector<std::uint
 std::vector<std::uint8_t> VirtualBox::Scan(std::uint16_t vid, std::uint16_t pid) const {
   std::vector<const Slot*> found;
   for (const auto& slot : slots_) {
-    if (slot.present && vid == hid::kVendorId && slot.device.pid == pid && found.size() < hid::kTableSize) {
+    if (slot.present && vid == contracts::kVendorId && slot.device.pid == pid &&
+        found.size() < hid::kTableSize) {
       found.push_back(&slot);
     }
   }

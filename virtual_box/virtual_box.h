@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "contracts/bootloaders.h"
 #include "contracts/presence_line.h"
 #include "contracts/virtual_box_wire.h"
-#include "hidaccess/device_ids.h"
 #include "virtual_box/behaviour.h"
 #include "virtual_box/bootloader.h"
 
@@ -22,7 +22,7 @@ namespace vbox {
 using Clock = std::chrono::steady_clock;
 
 struct DeviceSpec {
-  std::uint16_t pid = hid::kProductIdA;
+  std::uint16_t pid = contracts::kProductIdA;
   std::string product = "F HID Bootloader";
 };
 

@@ -4,12 +4,12 @@
 #include "box_update/logic/unit1.h"
 
 #include "box_update/logic/package_trust.h"
+#include "contracts/bootloaders.h"
 #include "contracts/log_lines.h"
+#include "util/text_search.h"
 
 namespace box_update {
 namespace {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // Leaves the "update under way" state however the run ends.
 class UnderWay {
@@ -85,8 +85,7 @@ void TForm1::UsbArrival(const DeviceClasses& classes) {
         return;
       }
       const std::string product = CheckHid();
-      if (Contains(product, "F HID-2")) Bat_Armed = kScript2_2;
-      if (Contains(product, "KAVORIN #1")) Bat_Armed = kScript3;
+      Bat_Armed = std::string(contracts::ScriptFor(product, Bat_Armed));
       if (ports_.view.IsChecked(Control::RadBut_V_1)) Bat_Armed = "1" + Bat_Armed;
       if (ports_.view.IsChecked(Control::RadBut_V_2)) Bat_Armed = "2" + Bat_Armed;
       if (!ports_.files.IsFile(Bat_Armed)) {
@@ -108,7 +107,7 @@ std::string TForm1::CheckHid() {
   // 32 records of 1040 bytes: too big for the stack of a nested handler.
   const auto table = std::make_unique<hid::DeviceTable>();
   std::uint8_t count = 0;
-  ports_.hid.Scan(*table, count, hid::kVendorId, hid::kProductIdA);
+  ports_.hid.Scan(*table, count, contracts::kVendorId, contracts::kWindowScan);
   if (count != 1) return {};
   const std::string product = (*table)[0].ProductString();
   ListBox1.insert(ListBox1.begin(), "ProductString->" + product);

@@ -8,15 +8,9 @@
 
 #include "contracts/file_names.h"
 #include "contracts/log_lines.h"
+#include "util/text_search.h"
 
 namespace box_update {
-namespace {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-}  // namespace
-
-const char* ClosingWebAddress() { return BOX_WEB_ADDRESS; }
 
 void TForm1::UsbRemoval() {
   if (!Run_Flag) return;

@@ -14,12 +14,20 @@ std::optional<std::string> DamagedPackage(const FileSystem& files,
     if (!files.IsFile(sums_file)) return std::nullopt;
     return texts::PackageUnreadable(checksums::kSumsFile);
   }
+  const auto problem = FirstSumsProblem(files, start_folder, *sums);
+  if (!problem) return std::nullopt;
+  return texts::PackageDamaged(problem->subject, problem->words);
+}
+
+std::optional<SumsProblem> FirstSumsProblem(const FileSystem& files,
+                                            const std::filesystem::path& start_folder,
+                                            std::string_view sums) {
   const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
-  const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst);
+  const auto issues = checksums::CheckSums(sums, read, checksums::Stop::AtFirst);
   if (issues.empty()) return std::nullopt;
   const auto& issue = issues.front();
-  const std::string subject = issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"";
-  return texts::PackageDamaged(subject, checksums::Describe(issue));
+  return SumsProblem{issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"",
+                     checksums::Describe(issue)};
 }
 
 }  // namespace box_update

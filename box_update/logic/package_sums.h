@@ -6,10 +6,23 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/file_system.h"
 
 namespace box_update {
+
+// The first issue of a package's SHA256SUMS (its text `sums`) against the
+// files under `start_folder`: what it concerns (the quoted path, or
+// SHA256SUMS for a malformed line) and the issue in words. Each listed file
+// is read once and hashed with the system's SHA-256; nothing after the first
+// issue is read.
+struct SumsProblem {
+  std::string subject;
+  std::string words;
+};
+std::optional<SumsProblem> FirstSumsProblem(const FileSystem& files,
+                                            const std::filesystem::path& start_folder, std::string_view sums);
 
 // Why the package must not be used, naming the first bad or missing file; nothing
 // when every listed file matches, or when `start_folder` holds no SHA256SUMS

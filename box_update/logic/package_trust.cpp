@@ -70,13 +70,8 @@ PackageTrust CheckPackageTrust(const FileSystem& files, const std::filesystem::p
   }
   if (const auto unlisted = FirstUnlisted(present, *sums))
     return Refuse("\"" + *unlisted + "\"" + trust::kNotListed);
-  const auto read = [&](const std::string& path) { return files.ReadBytes(start_folder / path); };
-  const auto issues = checksums::CheckSums(*sums, read, checksums::Stop::AtFirst, signature::Sha256Hex);
-  if (!issues.empty()) {
-    const auto& issue = issues.front();
-    const std::string subject = issue.path.empty() ? checksums::kSumsFile : "\"" + issue.path + "\"";
-    return Refuse(subject + " " + checksums::Describe(issue) + ".");
-  }
+  if (const auto problem = FirstSumsProblem(files, start_folder, *sums))
+    return Refuse(problem->subject + " " + problem->words + ".");
   return {std::nullopt, trust::kSignedBy + check.signer};
 }
 

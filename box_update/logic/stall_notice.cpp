@@ -7,8 +7,6 @@
 
 namespace box_update {
 
-std::chrono::seconds StallLimit() { return std::chrono::seconds(BOX_STALL_SECONDS); }
-
 void TForm1::WatchDeviceChange(bool Arrival, const std::string& UsbDesc) {
   if (!running_ || !ClassifyDevice(UsbDesc).hid) return;
   if (Arrival) {

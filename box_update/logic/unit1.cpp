@@ -96,10 +96,6 @@ void TForm1::ActivationSteps() {
   ports_.view.SetFocus(Control::But_D);
 }
 
-std::string TForm1::NextToken(std::string& source, char separator) {
-  return contracts::NextToken(source, separator);
-}
-
 std::string TForm1::ReadBatLabel(const std::string& file_name) {
   LoadLines(file_name);
   if (ListBox1.size() < 2) {

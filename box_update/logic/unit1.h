@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "box_update/logic/build_settings.h"
 #include "box_update/logic/package_trust.h"
 #include "box_update/logic/progress_model.h"
 #include "box_update/logic/stall_watch.h"
@@ -50,12 +51,6 @@ using contracts::kTmpFolder;
 
 using texts::kStopQuestion;
 using texts::kUpdateStepEnded;
-
-// The web page named in the closing message (a build setting).
-const char* ClosingWebAddress();
-// How long a running update may show no new bytes before the window says it
-// has stalled (a build setting).
-std::chrono::seconds StallLimit();
 
 // The classes of a device, from its description; several or none may hold.
 struct DeviceClasses {
@@ -114,7 +109,6 @@ class TForm1 final : public FormEvents {
 
   // Routines of the window; these may throw std::runtime_error.
   std::string FileDateStr(const std::string& file_name) const;
-  static std::string NextToken(std::string& source, char separator);
   std::string ReadBatLabel(const std::string& file_name);
   std::string CheckHid();
   void RunBat(const std::string& file_name, bool wait, bool minimise);

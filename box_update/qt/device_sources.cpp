@@ -12,14 +12,8 @@ namespace {
 
 using usb_names::UsbDevice;
 
-struct UdevDeviceUnref {
-  void operator()(udev_device* device) const { udev_device_unref(device); }
-};
-using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeviceUnref>;
-
-struct UdevEnumerateUnref {
-  void operator()(udev_enumerate* enumerate) const { udev_enumerate_unref(enumerate); }
-};
+using UdevDevicePtr = platform::Owned<udev_device*, udev_device_unref>;
+using UdevEnumeratePtr = platform::Owned<udev_enumerate*, udev_enumerate_unref>;
 
 std::string Property(udev_device* device, const char* name) {
   const char* value = udev_device_get_property_value(device, name);
@@ -59,38 +53,33 @@ void Announcer::Post(bool arrival, const UsbDevice& device) {
 
 UdevSource::UdevSource() : announcer_(*this) {}
 
-UdevSource::~UdevSource() {
-  notifier_.reset();
-  if (monitor_ != nullptr) udev_monitor_unref(monitor_);
-  if (udev_ != nullptr) udev_unref(udev_);
-}
+UdevSource::~UdevSource() = default;
 
 bool UdevSource::Start(DeviceChangeSink& monitor) {
   announcer_.Attach(monitor);
-  udev_ = udev_new();
-  if (udev_ == nullptr) return false;
+  udev_.reset(udev_new());
+  if (!udev_) return false;
   // Without a udev daemon (a container, a minimal system) the kernel's own
   // events still tell of every device; udev's carry its properties as well.
   const bool daemon = std::filesystem::exists("/run/udev/control");
-  monitor_ = udev_monitor_new_from_netlink(udev_, daemon ? "udev" : "kernel");
-  if (monitor_ == nullptr ||
-      udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device") < 0 ||
-      udev_monitor_enable_receiving(monitor_) < 0) {
+  monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), daemon ? "udev" : "kernel"));
+  if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "usb", "usb_device") < 0 ||
+      udev_monitor_enable_receiving(monitor_.get()) < 0) {
     return false;
   }
   // Devices already there are no news, but their removal must carry the same
   // description as an arrival would have.
-  std::unique_ptr<udev_enumerate, UdevEnumerateUnref> enumerate(udev_enumerate_new(udev_));
+  UdevEnumeratePtr enumerate(udev_enumerate_new(udev_.get()));
   if (enumerate && udev_enumerate_add_match_subsystem(enumerate.get(), "usb") >= 0 &&
       udev_enumerate_add_match_property(enumerate.get(), "DEVTYPE", "usb_device") >= 0 &&
       udev_enumerate_scan_devices(enumerate.get()) >= 0) {
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-      UdevDevicePtr device(udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry)));
+      UdevDevicePtr device(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
       if (device) Remember(device.get());
     }
   }
-  notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);
+  notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_.get()), QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { ReadEvents(); });
   return true;
 }
@@ -102,7 +91,9 @@ void UdevSource::Remember(udev_device* device) {
 
 UsbDevice UdevSource::Describe(udev_device* device) const {
   UsbDevice usb;
-  usb_names::ParseProductProperty(Property(device, "PRODUCT"), usb.vendor, usb.product);
+  // The description goes by the vendor and the classes; the product id is not asked.
+  std::uint16_t product = 0;
+  usb_names::ParseProductProperty(Property(device, "PRODUCT"), usb.vendor, product);
   if (const char* klass = udev_device_get_sysattr_value(device, "bDeviceClass")) {
     usb.device_class = static_cast<std::uint8_t>(std::strtoul(klass, nullptr, 16));
   }
@@ -118,7 +109,7 @@ UsbDevice UdevSource::Describe(udev_device* device) const {
 
 void UdevSource::ReadEvents() {
   // The socket is non-blocking: read everything that is there.
-  while (UdevDevicePtr device{udev_monitor_receive_device(monitor_)}) {
+  while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) {
     const char* action = udev_device_get_action(device.get());
     const char* devpath = udev_device_get_devpath(device.get());
     if (action == nullptr || devpath == nullptr) continue;
@@ -153,7 +144,7 @@ void VirtualBoxSource::Start(DeviceChangeSink& monitor) {
 
 void VirtualBoxSource::Poll() {
   for (const auto& event : waiting_) {
-    const UsbDevice device = usb_names::VirtualBoxDevice(event);
+    const UsbDevice device = usb_names::VirtualBoxDevice();
     event.arrival ? announcer_.Arrival(device) : announcer_.Removal(device);
   }
   waiting_.clear();

@@ -17,6 +17,8 @@
 // devices decides what is heard: no options, no environment.
 #pragma once
 
+#include <libudev.h>
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -30,10 +32,7 @@
 #include "box_update/ports/device_change_source.h"
 #include "box_update/usb_names/usb_description.h"
 #include "contracts/presence_line.h"
-
-struct udev;
-struct udev_monitor;
-struct udev_device;
+#include "platform/owned.h"
 
 namespace box_update::qt {
 
@@ -67,8 +66,9 @@ class UdevSource final : public QObject {
   usb_names::UsbDevice Describe(udev_device* device) const;
 
   Announcer announcer_;
-  udev* udev_ = nullptr;
-  udev_monitor* monitor_ = nullptr;
+  // Freed in the reverse order: the notifier, the monitor, then udev.
+  platform::Owned<udev*, udev_unref> udev_;
+  platform::Owned<udev_monitor*, udev_monitor_unref> monitor_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::map<std::string, usb_names::UsbDevice> present_;  // by devpath
 };

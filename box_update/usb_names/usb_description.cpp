@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "hidaccess/device_ids.h"
+#include "contracts/bootloaders.h"
 
 namespace box_update::usb_names {
 namespace {
@@ -85,7 +85,7 @@ std::string DeviceDescription(const UsbDevice& device) {
   if (HasInterface(device, kClassHid)) parts.emplace_back("@input.inf,%hid.devicedesc%;USB Input Device");
   if (device.device_class == kClassCdc || HasInterface(device, kClassCdc) ||
       HasInterface(device, kClassCdcData)) {
-    parts.emplace_back(device.vendor == hid::kVendorId
+    parts.emplace_back(device.vendor == contracts::kVendorId
                            ? "@usbser.inf,%usbserial.devicedesc%;STM Serial Port"
                            : "@usbser.inf,%usbserial.devicedesc%;USB Serial Device");
   }
@@ -106,10 +106,9 @@ std::string DeviceDescription(const UsbDevice& device) {
   return joined;
 }
 
-UsbDevice VirtualBoxDevice(const contracts::Presence& presence) {
+UsbDevice VirtualBoxDevice() {
   UsbDevice device;
-  device.vendor = hid::kVendorId;
-  device.product = presence.pid;
+  device.vendor = contracts::kVendorId;
   device.interfaces = {InterfaceClass{kClassHid, 0, 0}};
   return device;
 }

@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "contracts/presence_line.h"
-
 namespace box_update::usb_names {
 
 struct InterfaceClass {
@@ -23,7 +21,6 @@ struct InterfaceClass {
 
 struct UsbDevice {
   std::uint16_t vendor = 0;
-  std::uint16_t product = 0;
   std::uint8_t device_class = 0;
   std::vector<InterfaceClass> interfaces;
 };
@@ -40,6 +37,6 @@ bool ParseProductProperty(std::string_view text, std::uint16_t& vendor, std::uin
 std::string DeviceDescription(const UsbDevice& device);
 
 // The virtual box's bootloader as a USB device: a HID device of ST's vendor id.
-UsbDevice VirtualBoxDevice(const contracts::Presence& presence);
+UsbDevice VirtualBoxDevice();
 
 }  // namespace box_update::usb_names

@@ -66,34 +66,6 @@ RECT OnScreen(POINT position, SIZE size) {
   return {left, top, left + size.cx, top + size.cy};
 }
 
-UniqueFont& UniqueFont::operator=(UniqueFont&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    font_ = other.font_;
-    other.font_ = nullptr;
-  }
-  return *this;
-}
-
-void UniqueFont::Reset() {
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = nullptr;
-}
-
-UniqueIcon& UniqueIcon::operator=(UniqueIcon&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    icon_ = other.icon_;
-    other.icon_ = nullptr;
-  }
-  return *this;
-}
-
-void UniqueIcon::Reset() {
-  if (icon_ != nullptr) DestroyIcon(icon_);
-  icon_ = nullptr;
-}
-
 UniqueFont DesignedFont(int designed_px, int dpi) {
   return UniqueFont(CreateFontA(-ScaleToDpi(designed_px, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -124,11 +96,11 @@ SIZE DpiLayout::DesignedExtent() const {
 HFONT DpiLayout::FontFor(FontRole role) const {
   switch (role) {
     case FontRole::Window:
-      return window_font_.Get();
+      return window_font_.get();
     case FontRole::Label:
-      return label_font_.Get();
+      return label_font_.get();
     case FontRole::TextArea:
-      return text_area_font_.Get();
+      return text_area_font_.get();
     case FontRole::None:
       break;
   }
@@ -162,9 +134,9 @@ void WindowIcons::Apply(HWND window, int dpi) {
   };
   UniqueIcon big = load(SM_CXICON, SM_CYICON);
   UniqueIcon small = load(SM_CXSMICON, SM_CYSMICON);
-  if (big.Get() == nullptr || small.Get() == nullptr) return;  // a program without our icon keeps the class's
-  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.Get()));
-  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.Get()));
+  if (big.get() == nullptr || small.get() == nullptr) return;  // a program without our icon keeps the class's
+  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
   big_ = std::move(big);
   small_ = std::move(small);
 }

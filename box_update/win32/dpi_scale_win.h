@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "box_update/ports/design_scale.h"
+#include "platform/owned.h"
 
 namespace box_update::win32 {
 
@@ -27,37 +28,8 @@ SIZE WindowSizeForClient(SIZE client, DWORD style, DWORD ex_style, int dpi);
 // of the monitor nearest to it (its top-left corner kept in it when too big).
 RECT OnScreen(POINT position, SIZE size);
 
-class UniqueFont {
- public:
-  UniqueFont() = default;
-  explicit UniqueFont(HFONT font) : font_(font) {}
-  ~UniqueFont() { Reset(); }
-  UniqueFont(UniqueFont&& other) noexcept : font_(other.font_) { other.font_ = nullptr; }
-  UniqueFont& operator=(UniqueFont&& other) noexcept;
-  UniqueFont(const UniqueFont&) = delete;
-  UniqueFont& operator=(const UniqueFont&) = delete;
-  HFONT Get() const { return font_; }
-
- private:
-  void Reset();
-  HFONT font_ = nullptr;
-};
-
-class UniqueIcon {
- public:
-  UniqueIcon() = default;
-  explicit UniqueIcon(HICON icon) : icon_(icon) {}
-  ~UniqueIcon() { Reset(); }
-  UniqueIcon(UniqueIcon&& other) noexcept : icon_(other.icon_) { other.icon_ = nullptr; }
-  UniqueIcon& operator=(UniqueIcon&& other) noexcept;
-  UniqueIcon(const UniqueIcon&) = delete;
-  UniqueIcon& operator=(const UniqueIcon&) = delete;
-  HICON Get() const { return icon_; }
-
- private:
-  void Reset();
-  HICON icon_ = nullptr;
-};
+using UniqueFont = platform::Owned<HFONT, DeleteObject>;
+using UniqueIcon = platform::Owned<HICON, DestroyIcon>;
 
 // The window's sans-serif face, `designed_px` high at 96 dpi, for `dpi`.
 UniqueFont DesignedFont(int designed_px, int dpi);
@@ -76,7 +48,7 @@ class DpiLayout {
   void Apply(int dpi);
   int Dpi() const { return dpi_; }
   int Scaled(int designed_px) const { return ScaleToDpi(designed_px, dpi_); }
-  HFONT WindowFont() const { return window_font_.Get(); }
+  HFONT WindowFont() const { return window_font_.get(); }
   // How far right and down the design's controls reach, at 96 dpi.
   SIZE DesignedExtent() const;
 

@@ -12,7 +12,7 @@ build=$root/build/normal
 
 cmake --preset normal >/dev/null
 cmake --build "$build" -j "$(nproc)" --target box_update flash_loader flash_loader_basic \
-  hidcontrol_hidraw hidcontrol_virtual package_update box_update_docs
+  hidcontrol_hidraw write_udev_rule hidcontrol_virtual package_update box_update_docs
 rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/deb/*.deb)
@@ -45,6 +45,11 @@ fi
 
 installed=$scratch/root
 dpkg-deb -x "$deb" "$installed"
+
+# The udev rule it installs is the one the bootloader table writes now.
+"$build/hidcontrol/hidraw/write_udev_rule" "$scratch/table.rules"
+cmp -s "$installed/usr/lib/udev/rules.d/70-control-box.rules" "$scratch/table.rules" ||
+  fail "the installed udev rule is not the one the bootloader table writes"
 
 # Each program and library of the .deb has its debug symbols beside the .deb,
 # under its build ID.

@@ -32,7 +32,7 @@ rules=/usr/lib/udev/rules.d
 mkdir -p /run/usb_vm/rules
 cp -a "$rules/." /run/usb_vm/rules/
 mount --bind /run/usb_vm/rules "$rules"
-install_rule() { cp "$root/hidcontrol/hidraw/70-control-box.rules" "$rules/"; udevadm control --reload; }
+install_rule() { cp "$bin/usb/70-control-box.rules" "$rules/"; udevadm control --reload; }
 remove_rule() { rm -f "$rules/70-control-box.rules"; udevadm control --reload; }
 mkdir -p /run/systemd/seats /run/systemd/system
 printf 'ACTIVE=c1\nACTIVE_UID=%s\n' "$user_id" >/run/systemd/seats/seat0

@@ -2,6 +2,7 @@
 // choice, the HID check's log, and the order of events around a script run.
 #include <gtest/gtest.h>
 
+#include "contracts/bootloaders.h"
 #include "contracts/file_names.h"
 #include "contracts/log_lines.h"
 #include "tests/box_update/scene.h"
@@ -48,8 +49,8 @@ TEST(DeviceReaction, ScriptFollowsProductStringAndVersion) {
   for (const auto& c : cases) {
     Scene scene;
     Armed(scene);
-    for (auto* product : c.products) scene.hid.AddDevice(hid::kProductIdA, product);
-    scene.hid.AddDevice(hid::kProductIdB, "KAVORIN #1");  // never asked for
+    for (auto* product : c.products) scene.hid.AddDevice(contracts::kProductIdA, product);
+    scene.hid.AddDevice(contracts::kProductIdB, "KAVORIN #1");  // never asked for
     scene.view.ChooseVersion(c.version);
     scene.Device(true, kHidDesc);
 
@@ -60,7 +61,7 @@ TEST(DeviceReaction, ScriptFollowsProductStringAndVersion) {
     EXPECT_EQ(run.working_folder, scene.tmp());
     EXPECT_TRUE(run.wait);
     EXPECT_TRUE(run.minimise);
-    EXPECT_EQ(scene.hid.scanned_pids, std::vector<std::uint16_t>{hid::kProductIdA});
+    EXPECT_EQ(scene.hid.scanned_pids, std::vector<std::uint16_t>{contracts::kProductIdA});
     EXPECT_EQ(scene.form.Bat_Run, c.script);
     EXPECT_TRUE(scene.form.Bat_Armed.empty());
     EXPECT_TRUE(scene.form.Run_Flag);
@@ -72,7 +73,7 @@ TEST(DeviceReaction, ScriptFollowsProductStringAndVersion) {
 TEST(DeviceReaction, CheckHidLogPutsProductAboveLastReadFile) {
   Scene scene;
   Armed(scene);
-  scene.hid.AddDevice(hid::kProductIdA, "Boot F HID-2");
+  scene.hid.AddDevice(contracts::kProductIdA, "Boot F HID-2");
   scene.Device(true, kHidDesc);
   EXPECT_EQ(testing_support::ReadFile(scene.tmp() / "_CheckHid.log"),
             "ProductString->Boot F HID-2\r\n@echo off\r\nloader \"fw.rev7.bin\"\r\n");
@@ -151,7 +152,7 @@ TEST(DeviceReaction, ClassesSetStatusAndTitle) {
 TEST(DeviceReaction, UnwritableHidLogEndsArrivalButKeepsArming) {
   Scene scene;
   Armed(scene);
-  scene.hid.AddDevice(hid::kProductIdA, "KAVORIN #1");
+  scene.hid.AddDevice(contracts::kProductIdA, "KAVORIN #1");
   fs::create_directory(scene.tmp() / "_CheckHid.log");
   scene.Device(true, kHidDesc);
   EXPECT_EQ(scene.view.errors.size(), 1u);

@@ -30,16 +30,16 @@ TEST_P(DeviceClassOnLinux, SortsTheDeviceAsWindowsWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, DeviceClassOnLinux,
-    testing::Values(
-        ClassCase{"Bootloader", {0x0483, 0x572A, 0, {{3, 0, 0}}}, true, false, false},
-        ClassCase{"Mouse", {0x046D, 0xC077, 0, {{3, 1, 2}}}, true, false, false},
-        ClassCase{"CdcAdapter", {0x2341, 0x0043, 2, {{2, 2, 1}, {10, 0, 0}}}, false, true, false},
-        ClassCase{"StmVirtualComPort", {0x0483, 0x5740, 0, {{2, 2, 1}, {10, 0, 0}}}, false, true, true},
-        ClassCase{"Ch340", {0x1A86, 0x7523, 0xFF, {{0xFF, 1, 2}}}, false, true, false},
-        ClassCase{"HidAndSerialComposite", {0x0483, 0x1234, 0xEF, {{3, 0, 0}, {2, 2, 1}}}, true, true, true},
-        ClassCase{"Stick", {0x0781, 0x5567, 0, {{8, 6, 0x50}}}, false, false, false},
-        ClassCase{"Hub", {0x1D6B, 0x0002, 9, {{9, 0, 0}}}, false, false, false},
-        ClassCase{"NoInterfacesKnown", {0x1234, 0x5678, 0, {}}, false, false, false}),
+    testing::Values(ClassCase{"Bootloader", {0x0483, 0, {{3, 0, 0}}}, true, false, false},
+                    ClassCase{"Mouse", {0x046D, 0, {{3, 1, 2}}}, true, false, false},
+                    ClassCase{"CdcAdapter", {0x2341, 2, {{2, 2, 1}, {10, 0, 0}}}, false, true, false},
+                    ClassCase{"StmVirtualComPort", {0x0483, 0, {{2, 2, 1}, {10, 0, 0}}}, false, true, true},
+                    ClassCase{"Ch340", {0x1A86, 0xFF, {{0xFF, 1, 2}}}, false, true, false},
+                    ClassCase{
+                        "HidAndSerialComposite", {0x0483, 0xEF, {{3, 0, 0}, {2, 2, 1}}}, true, true, true},
+                    ClassCase{"Stick", {0x0781, 0, {{8, 6, 0x50}}}, false, false, false},
+                    ClassCase{"Hub", {0x1D6B, 9, {{9, 0, 0}}}, false, false, false},
+                    ClassCase{"NoInterfacesKnown", {0x1234, 0, {}}, false, false, false}),
     [](const testing::TestParamInfo<ClassCase>& param) { return std::string(param.param.name); });
 
 TEST(UsbDescription, ReadsUdevInterfacesAndProduct) {
@@ -68,7 +68,7 @@ TEST(UsbDescription, ReadsInterfacesFromRawDescriptors) {
 }
 
 TEST(UsbDescription, TheVirtualBoxIsAHidDevice) {
-  const UsbDevice device = VirtualBoxDevice({true, 7, 0x572A, "F HID-2 Bootloader"});
+  const UsbDevice device = VirtualBoxDevice();
   EXPECT_TRUE(ClassifyDevice(DeviceDescription(device)).hid);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "box_update/portable/system_local_time_format.h"
+#include "contracts/script_label.h"
 #include "tests/box_update/scene.h"
 
 namespace box_update_test {
@@ -183,7 +184,7 @@ TEST(UpdateWindowLabel, NextTokenCutsBeforeSeparator) {
   };
   for (const auto& c : cases) {
     std::string source = c.source;
-    EXPECT_EQ(box_update::TForm1::NextToken(source, c.separator), c.token) << c.source;
+    EXPECT_EQ(contracts::NextToken(source, c.separator), c.token) << c.source;
     EXPECT_EQ(source, c.rest) << c.source;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contracts/bootloaders.h"
+
 namespace testing_support {
 
 hid::Report ReportFrom(const std::string& bytes) {
@@ -15,7 +17,7 @@ void FakeHid::AddDevice(std::uint16_t pid, const std::string& product) { devices
 void FakeHid::Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) {
   scanned_pids.push_back(pid);
   count = 0;
-  if (vid != hid::kVendorId) return;
+  if (vid != contracts::kVendorId) return;
   for (const auto& product : devices[pid]) {
     hid::DeviceRecord record;
     record.SetProductString(product);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "contracts/bootloaders.h"
+
 namespace fuzz {
 
 void FuzzHid::Scan(hid::DeviceTable& table, std::uint8_t& count, std::uint16_t vid, std::uint16_t pid) {
   count = 0;
-  if (vid != hid::kVendorId || (pid != hid::kProductIdA && pid != hid::kProductIdB)) return;
+  if (vid != contracts::kVendorId || (pid != contracts::kProductIdA && pid != contracts::kProductIdB)) return;
   table[0] = hid::DeviceRecord{};
   table[0].SetProductString(product);
   count = 1;

@@ -9,6 +9,7 @@
 
 #include "box_update/logic/unit1.h"
 #include "box_update/ports/form_layout.h"
+#include "contracts/bootloaders.h"
 #include "files/std_file_system.h"
 #include "tests/fakes/fake_clocks.h"
 #include "tests/fakes/fake_hid.h"
@@ -73,7 +74,7 @@ class UpdateFaults : public FaultStage {
 
   // Start, DONE, the bootloader arrives (the script runs), then it leaves.
   void RunUpdate(const std::string& product) {
-    hid_.AddDevice(hid::kProductIdA, product);
+    hid_.AddDevice(contracts::kProductIdA, product);
     form_->FormCreate();
     form_->FormActivate();
     form_->But_DClick();

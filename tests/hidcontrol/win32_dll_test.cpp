@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "contracts/bootloaders.h"
 #include "hidaccess/hid_library.h"
 #include "hidcontrol/common/record_rules.h"
 #include "platform/program_folder.h"
@@ -31,9 +32,9 @@ TEST(Win32HidLibrary, ScanFindsNoBootloaderWhereThereIsNone) {
   auto library = Bind();
   ASSERT_TRUE(library);
   hid::DeviceTable table{};
-  for (std::uint16_t pid : {hid::kProductIdA, hid::kProductIdB}) {
+  for (std::uint16_t pid : {contracts::kProductIdA, contracts::kProductIdB}) {
     std::uint8_t count = 99;
-    library->Scan(table, count, hid::kVendorId, pid);
+    library->Scan(table, count, contracts::kVendorId, pid);
     EXPECT_EQ(count, 0) << std::hex << pid;
   }
 }

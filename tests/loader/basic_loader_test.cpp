@@ -1,4 +1,5 @@
 #include "flash_loader_basic/basic_loader.h"
+#include "contracts/bootloaders.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(BasicLoaderTest, RepliesAreAll64BytesAndOnlyAnAcknowledgeCounts) {
 }
 
 TEST_F(BasicLoaderTest, AnAcknowledgedImageGoesOutOneBlockPerAcknowledge) {
-  hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
+  hid.AddDevice(contracts::kProductIdA, "F HID Bootloader");
   WriteFile("fw.bin", Image(3000));
   AcknowledgeEveryBlock();
   auto& session = Session({"fw.bin"});
@@ -143,7 +144,7 @@ class BasicLoaderImageRun : public BasicLoaderTest, public ::testing::WithParamI
 
 TEST_P(BasicLoaderImageRun, EndsWhereTheAcknowledgesLeaveIt) {
   const auto& c = GetParam();
-  hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
+  hid.AddDevice(contracts::kProductIdA, "F HID Bootloader");
   WriteFile("fw.bin", Image(c.image_bytes));
   if (c.acknowledges) AcknowledgeEveryBlock();
   auto& session = Session({"fw.bin"});

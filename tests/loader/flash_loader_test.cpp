@@ -1,4 +1,5 @@
 #include "flash_loader/flash_loader.h"
+#include "contracts/bootloaders.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlashLoaderSearch,
                                                       "start HID:  PID=x572A VID=x483 F HID"}));
 
 TEST_F(FlashLoaderTest, SelectsTheFirstOfSeveralDevices) {
-  hid.AddDevice(hid::kProductIdB, "F HID Bootloader one");
-  hid.AddDevice(hid::kProductIdB, "F HID Bootloader two");
+  hid.AddDevice(contracts::kProductIdB, "F HID Bootloader one");
+  hid.AddDevice(contracts::kProductIdB, "F HID Bootloader two");
   auto& session = Session();
   FlashLoader(session).FindBootloader();
   EXPECT_EQ(session.selected.ProductString(), "F HID Bootloader one");
@@ -81,7 +82,7 @@ TEST_F(FlashLoaderTest, WithoutADeviceItSearches501TimesAndWritesNoFile) {
 }
 
 TEST_F(FlashLoaderTest, AnUnrecognisedDeviceEndsTheRunInTheSamePass) {
-  hid.AddDevice(hid::kProductIdB, "Some Other Device");
+  hid.AddDevice(contracts::kProductIdB, "Some Other Device");
   auto& session = Session({"E,1,2,3"});
   FlashLoader(session).Run();
   EXPECT_EQ(session.state, LoaderState::Unrecognised);
@@ -168,7 +169,7 @@ TEST_F(FlashLoaderTest, CommandsTheReportCannotCarryAreRefusedNotCut) {
 }
 
 TEST_F(FlashLoaderTest, ACommandOnlyRunLogsEveryStepAndEndsAfter1000ReplyPasses) {
-  hid.AddDevice(hid::kProductIdB, "F HID Bootloader");
+  hid.AddDevice(contracts::kProductIdB, "F HID Bootloader");
   hid.QueueReply("OK");
   auto& session = Session({"E,1,2,3"});
   FlashLoader(session).Run();
@@ -259,7 +260,7 @@ TEST_F(FlashLoaderTest, ASignatureEndingInZeroOrOutOfRangeLeavesRoomForTheNextOn
 // ---- transfer ----------------------------------------------------------------
 
 TEST_F(FlashLoaderTest, AnImageArgumentThatCompletesItselfEndsTheRunInTheNextPass) {
-  hid.AddDevice(hid::kProductIdB, "F HID Bootloader");
+  hid.AddDevice(contracts::kProductIdB, "F HID Bootloader");
   WriteFile("fw.bin", Image(1000));
   auto& session = Session({"fw.bin"});
   FlashLoader(session).Run();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "contracts/bootloaders.h"
 #include "loader_common/append_log.h"
 #include "loader_common/loader_state.h"
 #include "tests/fakes/fake_clocks.h"
@@ -73,8 +74,8 @@ inline void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.product_a 
 // state, pauses and log line, and differ only in their rows.
 template <typename Loader>
 void CheckSearch(LoaderFixture& fixture, const SearchCase& c) {
-  if (!c.product_a.empty()) fixture.hid.AddDevice(hid::kProductIdA, c.product_a);
-  if (!c.product_b.empty()) fixture.hid.AddDevice(hid::kProductIdB, c.product_b);
+  if (!c.product_a.empty()) fixture.hid.AddDevice(contracts::kProductIdA, c.product_a);
+  if (!c.product_b.empty()) fixture.hid.AddDevice(contracts::kProductIdB, c.product_b);
   auto& session = fixture.Session();
   Loader(session).FindBootloader();
   EXPECT_EQ(session.state, c.state);

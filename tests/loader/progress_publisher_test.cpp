@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "contracts/bootloaders.h"
 #include "flash_loader/flash_loader.h"
 #include "flash_loader_basic/basic_loader.h"
 #include "loader_common/append_log.h"
@@ -64,7 +65,7 @@ class RecordingSink final : public ProgressSink {
 
 class ProgressPublishing : public ::testing::Test, public LoaderFixture {
  protected:
-  ProgressPublishing() { hid.AddDevice(hid::kProductIdA, "F HID Bootloader"); }
+  ProgressPublishing() { hid.AddDevice(contracts::kProductIdA, "F HID Bootloader"); }
 
   // A session whose records go to `sink_`, as the programs' go to the file.
   LoaderSession& PublishingSession(std::vector<std::string> arguments) {
@@ -265,7 +266,7 @@ RunOutcome RunWithProgressFile(const std::string& name, LoaderBody run, FileCase
 
   testing_support::FakeHid hid;
   testing_support::RecordingSleeper sleeper;
-  hid.AddDevice(hid::kProductIdA, "F HID Bootloader");
+  hid.AddDevice(contracts::kProductIdA, "F HID Bootloader");
   hid.QueueReply("OK");
   hid.on_written = [&hid](const hid::Report&) {
     if (hid.written.size() % 16 == 1) hid.QueueReply(kAck);

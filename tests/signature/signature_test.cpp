@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "checksums/sha256.h"
 #include "signature/base64.h"
 #include "signature/key_file.h"
 #include "signature/signature_file.h"
@@ -77,9 +78,9 @@ TEST(Verifier, KnownAnswers) {
 
 TEST(Verifier, Sha256KnownAnswers) {
   // FIPS 180-2's examples, and the empty string.
-  EXPECT_EQ(signature::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(signature::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(signature::Sha256Hex(std::string(1000000, 'a')),
+  EXPECT_EQ(checksums::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(checksums::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(checksums::Sha256Hex(std::string(1000000, 'a')),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "contracts/bootloaders.h"
 #include "hidaccess/hid_library.h"
 #include "hidcontrol/common/device_path_record.h"
 #include "hidcontrol/common/record_rules.h"
@@ -32,7 +33,7 @@ using namespace std::chrono_literals;
 bool Found(hid::HidPort& hid) {
   hid::DeviceTable table;
   std::uint8_t count = 0;
-  hid.Scan(table, count, hid::kVendorId, hid::kProductIdA);
+  hid.Scan(table, count, contracts::kVendorId, contracts::kProductIdA);
   return count == 1;
 }
 
@@ -61,7 +62,7 @@ int ScanUntil(hid::HidPort& hid, const std::string& stop_file, std::ofstream& ou
   while (!std::filesystem::exists(stop_file)) {
     hid::DeviceTable table;
     std::uint8_t count = 0;
-    hid.Scan(table, count, hid::kVendorId, hid::kProductIdA);
+    hid.Scan(table, count, contracts::kVendorId, contracts::kProductIdA);
     ++scans;
     for (std::uint8_t i = 0; i < count; ++i) {
       ++offers;
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
 
   hid::DeviceTable table;
   std::uint8_t count = 0;
-  hid->Scan(table, count, hid::kVendorId, hid::kProductIdA);
+  hid->Scan(table, count, contracts::kVendorId, contracts::kProductIdA);
   out << "scan " << int(count) << ' ' << table[0].ProductString() << '\n';
   hid::DeviceRecord record = table[0];  // a copy, as the loaders keep
   out << "first image sent " << SendBlock(*hid, record, image) << '\n';
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   const bool first = hid->Write(record, probe);
   const bool second = hid->Write(record, probe);
   out << "after return write " << first << " then " << second << '\n';
-  hid->Scan(table, count, hid::kVendorId, hid::kProductIdA);
+  hid->Scan(table, count, contracts::kVendorId, contracts::kProductIdA);
   record = table[0];
   out << "rescan " << int(count) << " write " << hid->Write(record, probe) << '\n';
   return 0;

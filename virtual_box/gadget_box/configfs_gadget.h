@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "hidaccess/device_ids.h"
+#include "contracts/bootloaders.h"
 
 namespace gbox {
 
 struct GadgetIdentity {
-  std::uint16_t vid = hid::kVendorId;
-  std::uint16_t pid = hid::kProductIdA;
+  std::uint16_t vid = contracts::kVendorId;
+  std::uint16_t pid = contracts::kProductIdA;
   std::string product;
   std::string manufacturer = "Control box";
   std::string serial;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "hidaccess/device_ids.h"
+#include "contracts/bootloaders.h"
 
 namespace kbox {
 
 struct Appearance {
-  std::uint16_t pid = hid::kProductIdA;
+  std::uint16_t pid = contracts::kProductIdA;
   std::string product;
   unsigned port = 1;     // hub port
   unsigned devnum = 2;   // USB address, new for every appearance

@@ -11,8 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "contracts/bootloaders.h"
 #include "contracts/virtual_box_wire.h"
-#include "hidaccess/device_ids.h"
 #include "virtual_box/kernel_box/kernel_box.h"
 #include "virtual_box/report_descriptor.h"
 
@@ -54,7 +54,7 @@ std::pair<long, int> AnswerIoctl(UMockdevIoctlClient* client, std::uint16_t pid)
     if (!info) return {-1, EFAULT};
     hidraw_devinfo value{};
     value.bustype = 3;  // BUS_USB
-    value.vendor = static_cast<__s16>(hid::kVendorId);
+    value.vendor = static_cast<__s16>(contracts::kVendorId);
     value.product = static_cast<__s16>(pid);
     std::memcpy(info->data, &value, sizeof value);
   } else {
