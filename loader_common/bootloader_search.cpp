@@ -38,8 +38,8 @@ void SearchForBootloader(LoaderSession& session, std::uint16_t first_pid, std::u
     session.state = LoaderState::Connected;
     session.connected = true;
   }
-  AppendLogLine(kSendLog, "start HID:  PID=x" + UpperHex(session.product_id) + " VID=x" +
-                              UpperHex(session.vendor_id) + " " + product);
+  AppendLogLine(kSendLog, std::string(contracts::kBoxTaken) + "  PID=x" + UpperHex(session.product_id) +
+                              " VID=x" + UpperHex(session.vendor_id) + " " + product);
 }
 
 }  // namespace loader

@@ -74,7 +74,8 @@ class UpdateView {
   // none once the script has ended; the label joined from its pieces.
   virtual void ShowProgress(const ProgressDisplay& progress) = 0;
   // A short notice beside the progress while an update is under way, such as
-  // a stall; empty for none.
+  // a stall, or after it, a note on its verdict (kept until the next notice);
+  // empty for none.
   virtual void ShowStallNotice(const std::string& text) = 0;
   // A modal question with Yes and No (modal like ShowMessage); true for Yes.
   virtual bool Confirm(const std::string& question) = 0;
