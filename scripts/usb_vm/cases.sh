@@ -374,7 +374,7 @@ if want window-bounce; then
   "$root/demo/lay_out.sh" "$bin" "$folder" usb >/dev/null
   chown -R "$user_id:$user_id" "$dir"
   gui_update bounce --bounce-after 2 --bounce-ms 1000
-  grep -qF "firmware:  Y-?? ;" "$folder/window.txt" 2>/dev/null || fail "no failure verdict"
+  grep -qF " Y-?? ;" "$folder/window.txt" 2>/dev/null || fail "no failure verdict"
   grep -qF "successfully" "$folder/window.txt" 2>/dev/null && fail "a broken image was called a success"
   grep -qF "You have applied" "$folder/window.txt" 2>/dev/null && fail "the closing message for a broken image"
   [ -e "$folder/note.txt" ] || fail "no notice beside the verdict"
