@@ -10,16 +10,17 @@
 //   finds the box again, or the box restarts after its image; nothing changes.
 // - an image under way: that image is broken, unless the first whole record
 //   read after the departure, before any HID arrival, calls the same image
-//   complete: the box restarted after its last block, and the loader's
-//   completion record (written the moment the last block went) was read
-//   late. A bootloader that has come back, or a later record, may have taken
-//   the rest, which proves nothing.
+//   complete: the box restarted the moment it took its last block, before
+//   the loader had published the completion it writes right after that
+//   block. A bootloader that has come back, or a later record, may have
+//   taken the rest, which proves nothing.
 // Separately, a box that left after the loader had taken it, with no image
 // under way yet, is remembered as the likely cause should the transfer fail
 // (flash_loader_basic waits in vain for an acknowledge from the fresh
 // bootloader); a transfer that succeeds all the same is a success.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
