@@ -13,6 +13,9 @@ inline constexpr const char* kLoadStop = "STOP_LOAD  <<";
 inline constexpr const char* kAcknowledgeLine = " HID << CMD_Ack ";
 // In a marker file: the image was sent whole.
 inline constexpr const char* kFlashDone = "> Flash Done !";
+// In the send log, at the start of a line: the loader has found a bootloader
+// and takes it ("start HID:  PID=x... VID=x... <product string>").
+inline constexpr const char* kBoxTaken = "start HID:";
 // In the send log: what kept the HID library from offering a box it saw
 // (such as a device node this user may not open), with the fix; box_update
 // shows it after the script.

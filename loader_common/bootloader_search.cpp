@@ -40,8 +40,8 @@ void SearchForBootloader(LoaderSession& session, std::span<const std::uint16_t> 
     session.state = LoaderState::Connected;
     session.connected = true;
   }
-  AppendLogLine(kSendLog, "start HID:  PID=x" + UpperHex(session.product_id) + " VID=x" +
-                              UpperHex(session.vendor_id) + " " + product);
+  AppendLogLine(kSendLog, std::string(contracts::kBoxTaken) + "  PID=x" + UpperHex(session.product_id) +
+                              " VID=x" + UpperHex(session.vendor_id) + " " + product);
 }
 
 }  // namespace loader

@@ -26,6 +26,13 @@ struct Behaviour {
   std::optional<std::size_t> ack_limit;
   // The device leaves the bus for good once this many image blocks arrived.
   std::optional<std::size_t> vanish_after_blocks;
+  // The device leaves the bus once this many image blocks arrived (a loose
+  // cable, a hub that resets) and comes back bounce_ms later as a fresh
+  // bootloader that never saw the image's beginning; once per device. It
+  // comes back at the same place: a record that named it names it again, as
+  // a device node's path does for a library that opens the node afresh.
+  std::optional<std::size_t> bounce_after_blocks;
+  int bounce_ms = 500;
   // Every answer, acknowledges included, is replaced by random bytes.
   bool garbage = false;
 

@@ -58,6 +58,8 @@ const char* const kUsage =
     "  --refuse-writes      refuse every output report\n"
     "  --ack-limit N        acknowledge at most N blocks\n"
     "  --vanish-after N     leave the bus for good after N image blocks\n"
+    "  --bounce-after N     leave the bus after N image blocks, back as a fresh bootloader (once)\n"
+    "  --bounce-ms N        time off the bus for --bounce-after (default 500)\n"
     "  --garbage            answer everything with random bytes\n"
     "  --pace-ms N          accept at most one output report per N ms\n"
     "  --leave-ms N         time on the bus after a complete image (default 100)\n"
@@ -116,6 +118,11 @@ std::optional<BoxOptions> ParseOptions(const std::vector<std::string>& args, std
     } else if (name == "--vanish-after") {
       b.vanish_after_blocks.emplace();
       ok = ParseNumber(text, *b.vanish_after_blocks);
+    } else if (name == "--bounce-after") {
+      b.bounce_after_blocks.emplace();
+      ok = ParseNumber(text, *b.bounce_after_blocks) && *b.bounce_after_blocks > 0;
+    } else if (name == "--bounce-ms") {
+      ok = ParseNumber(text, b.bounce_ms) && b.bounce_ms >= 0;
     } else if (name == "--pace-ms") {
       ok = ParseNumber(text, b.pace_ms) && b.pace_ms >= 0;
     } else if (name == "--leave-ms") {

@@ -123,6 +123,12 @@ VirtualBox::Answer VirtualBox::Write(std::uint32_t id, const ReportBytes& report
     Record(index, false);
     Leave(*slot);
     slot->gone_for_good = true;
+  } else if (BounceDue(*slot)) {
+    Record(index, false);
+    Leave(*slot);
+    slot->bounced = true;
+    slot->keep_id = true;
+    slot->back_at = now + std::chrono::milliseconds(behaviour_.bounce_ms);
   }
   return answer;
 }
@@ -194,10 +200,17 @@ VirtualBox::Slot* VirtualBox::Find(std::uint32_t id) {
   return nullptr;
 }
 
+bool VirtualBox::BounceDue(const Slot& slot) const {
+  const auto& after = behaviour_.bounce_after_blocks;
+  return after && !slot.bounced && slot.loader->image().size() >= *after * kBlockBytes;
+}
+
 void VirtualBox::Arrive(Slot& slot) {
   // A fresh id for every appearance: records from before a restart stop working,
-  // as they would for a device that re-enumerates.
-  slot.id = next_id_++;
+  // as they would for a device that re-enumerates. Back from a bounce, the
+  // device keeps its place, as a node's path does.
+  if (!slot.keep_id) slot.id = next_id_++;
+  slot.keep_id = false;
   slot.present = true;
   slot.back_at.reset();
   slot.first_data.reset();

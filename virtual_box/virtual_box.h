@@ -88,6 +88,8 @@ class VirtualBox {
     DeviceSpec device;
     bool present = false;
     bool gone_for_good = false;
+    bool bounced = false;
+    bool keep_id = false;  // the next appearance is at the same place
     std::uint32_t id = 0;
     std::unique_ptr<Bootloader> loader;
     std::optional<Clock::time_point> leave_at;
@@ -102,6 +104,7 @@ class VirtualBox {
   Slot* Find(std::uint32_t id);
   void Arrive(Slot& slot);
   void Leave(Slot& slot);
+  bool BounceDue(const Slot& slot) const;
   void Record(std::size_t index, bool complete);
 
   std::vector<Slot> slots_;

@@ -19,21 +19,27 @@ void TForm1::UsbRemoval() {
   if (Contains(Bat_Run, kScript2_2) || Contains(Bat_Run, kScript3)) {
     verdict += LogVerdict(contracts::kLoadLog);
   } else {
+    const bool second_judged =
+        ports_.view.IsChecked(Control::RadBut_V_0) && ports_.files.IsFile(contracts::kSecondImage);
+    // A broken transfer's marker is not read, so it stays for inspection.
+    const Broken broken = BrokenByDeparture(second_judged);
     if (ports_.view.IsChecked(Control::RadBut_V_0)) {
       verdict.clear();
-      if (ports_.files.IsFile(contracts::kSecondImage)) {
+      if (second_judged) {
         const texts::Mark mark = texts::kSecondImageByMarker;
-        verdict += TmpDone(contracts::kSecondImageMarker) ? mark.ok : mark.failed;
+        verdict += !broken.second && TmpDone(contracts::kSecondImageMarker) ? mark.ok : mark.failed;
       }
     }
     const texts::Mark mark = texts::kImageByMarker;
-    verdict += TmpDone(contracts::kImageMarker) ? mark.ok : mark.failed;
+    verdict += !broken.image && TmpDone(contracts::kImageMarker) ? mark.ok : mark.failed;
   }
   Bat_Run.clear();
   // One update, one verdict: a later removal of any other device (a mouse)
   // must not add a second verdict under this one.
   Run_Flag = false;
-  if (Contains(verdict, texts::kFailedMark)) {
+  const bool failed = Contains(verdict, texts::kFailedMark);
+  ReportDeparture(failed);
+  if (failed) {
     ports_.view.AppendLine(verdict);
     return;
   }
@@ -59,9 +65,13 @@ std::string TForm1::LogVerdict(const std::string& log_name) {
     return transfer.size() > first + 1 && Contains(transfer[first], from_start.c_str()) &&
            Contains(transfer[first + 1], contracts::kLoadStop);
   };
-  std::string result = good(0) ? texts::kImageByLog.ok : texts::kImageByLog.failed;
-  if (ports_.view.IsChecked(Control::RadBut_V_0)) {
-    result += good(2) ? texts::kSecondImageByLog.ok : texts::kSecondImageByLog.failed;
+  // The logs of a box that left mid-image read as complete: the loader sent
+  // the rest into the bootloader that came back.
+  const bool second_judged = ports_.view.IsChecked(Control::RadBut_V_0);
+  const Broken broken = BrokenByDeparture(second_judged);
+  std::string result = !broken.image && good(0) ? texts::kImageByLog.ok : texts::kImageByLog.failed;
+  if (second_judged) {
+    result += !broken.second && good(2) ? texts::kSecondImageByLog.ok : texts::kSecondImageByLog.failed;
   }
   if (!Contains(result, texts::kFailedMark)) {
     ports_.files.Remove(contracts::kSendLog);

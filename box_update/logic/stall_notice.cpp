@@ -9,6 +9,7 @@ namespace box_update {
 
 void TForm1::WatchDeviceChange(bool Arrival, const std::string& UsbDesc) {
   if (!running_ || !ClassifyDevice(UsbDesc).hid) return;
+  WatchDeparture(Arrival);
   if (Arrival) {
     stall_.DeviceArrived(ports_.clock.Now());
   } else {
@@ -22,6 +23,7 @@ void TForm1::WatchTick() {
   // the file serves both.
   const auto now = ports_.clock.Now();
   stall_.Progress(now, progress_.last_record());
+  departures_.Progress(progress_.last_record());
   WatchScanProblem();
   ShowStallNotice(stall_.notice());
 }
@@ -40,6 +42,10 @@ void TForm1::WatchScanProblem() {
 void TForm1::ShowStallNotice(StallWatch::Notice notice) {
   const std::string text =
       running_ && !scan_problem_.empty() ? texts::BoxUnusable(scan_problem_) : stall_.Text(notice);
+  ShowNotice(text);
+}
+
+void TForm1::ShowNotice(const std::string& text) {
   if (text == notice_shown_) return;
   notice_shown_ = text;
   ports_.view.ShowStallNotice(text);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "box_update/logic/build_settings.h"
+#include "box_update/logic/departure_watch.h"
 #include "box_update/logic/package_trust.h"
 #include "box_update/logic/progress_model.h"
 #include "box_update/logic/stall_watch.h"
@@ -137,6 +138,13 @@ class TForm1 final : public FormEvents {
     std::string UsbDesc;
   };
 
+  // The transfers a box that left mid-image broke, as the verdict judges
+  // them: one the verdict does not judge fails the image (Y) in its place.
+  struct Broken {
+    bool image = false;
+    bool second = false;
+  };
+
   void HandleUsbChange(const DeviceChange& change);
   void UsbArrival(const DeviceClasses& classes);
   void UsbRemoval();
@@ -153,6 +161,17 @@ class TForm1 final : public FormEvents {
   // A device left or arrived: for a HID device during a run, at once.
   void WatchDeviceChange(bool Arrival, const std::string& UsbDesc);
   void ShowStallNotice(StallWatch::Notice notice);
+  void ShowNotice(const std::string& text);
+  // A HID device left or arrived during the run: whether the box left in the
+  // middle of an image (departures.cpp).
+  void WatchDeparture(bool Arrival);
+  DepartureWatch::Transfer TransferUnderWay(const progress::ProgressRecord& record) const;
+  bool BoxTakenThisRun() const;
+  std::optional<progress::ProgressRecord> ReadProgressRecord() const;
+  Broken BrokenByDeparture(bool second_judged) const;
+  // After the verdict: says why a failed one failed when the box left
+  // during the update, and forgets the run's departures.
+  void ReportDeparture(bool verdict_failed);
   // While no image has started, whether the loader has said why it cannot
   // use the box: that then stands in place of the stall notice.
   void WatchScanProblem();
@@ -169,6 +188,7 @@ class TForm1 final : public FormEvents {
   bool activated_ = false;
   bool running_ = false;
   StallWatch stall_;
+  DepartureWatch departures_;
   std::string notice_shown_;
   std::size_t send_log_before_ = 0;  // the send log's size when the script started
   std::string scan_problem_;         // said by this run's loader while no image moved

@@ -16,11 +16,15 @@ void TForm1::BeginProgress() {
   // A record left by an earlier run would show as this run's progress.
   ports_.files.Remove(progress::kProgressFile);
   progress_.Start();
+  departures_.Start();
 }
 
 void TForm1::ShowProgress() { ports_.view.ShowProgress(progress_.Poll()); }
 
 void TForm1::EndProgress() {
+  // A departure just before the end may have had no tick since: the record
+  // the loader left decides it.
+  departures_.Progress(ReadProgressRecord());
   ProgressDisplay ended;
   ended.stage = ProgressStage::Ended;
   ended.label = {kUpdateStepEnded};

@@ -46,6 +46,14 @@ inline constexpr const char* kUpdateStepEnded = "Update step ended: you may unpl
 std::string NoProgress(std::chrono::seconds limit);
 inline constexpr const char* kBoxLeft = "The box has left the USB bus. Stop ends the update.";
 
+// Beside the verdict (never in the text area) when a transfer failed and the
+// box had left the bus during the update: the loaders' logs cannot tell, and
+// the verdict line alone does not say what to do. One line in both windows
+// (the Win32 notice does not wrap); the box stays in its bootloader until it
+// gets a whole image, so running the update again is all it takes.
+inline constexpr const char* kDisconnectedDuringUpdate =
+    "The box was disconnected during the update: run the update again.";
+
 // The verdict line: kVerdict, then one mark per image; a mark that holds
 // kFailedMark is a failed image, and only a verdict without one is followed
 // by kSuccess and the closing message.

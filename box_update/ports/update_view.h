@@ -74,7 +74,8 @@ class UpdateView {
   // none once the script has ended; the label joined from its pieces.
   virtual void ShowProgress(const ProgressDisplay& progress) = 0;
   // A short notice beside the progress while an update is under way, such as
-  // a stall; empty for none.
+  // a stall, or after it, a note on its verdict (kept until the next notice);
+  // empty for none.
   virtual void ShowStallNotice(const std::string& text) = 0;
   // One line of the window's own, apart from the text area, that says whose
   // signature the package carries or that this build checks none; a screen

@@ -226,7 +226,7 @@ box_update_refuses() {  # bin folder, arch
     fail "box_update without its library must refuse to start naming it ($2): $(cat "$where/err.txt")"
 }
 
-flows=" ${WINE_FLOWS:-unit loaders flow any-folder cdecl signed stop refuse planted dll kernel dpi resources} "
+flows=" ${WINE_FLOWS:-unit loaders flow any-folder cdecl signed stop bounce refuse planted dll kernel dpi resources} "
 wants() { [[ $flows == *" $1 "* ]]; }
 for arch in $wine_runs; do
   bin=$root/build/$arch/bin
@@ -243,6 +243,7 @@ for arch in $wine_runs; do
   fi
   wants signed && { echo "-- $arch: box_update, signed and tampered packages"; signed_package_flows "$bin" "$arch"; }
   wants stop && { echo "-- $arch: box_update, an update stopped"; box_update_stop "$bin" "$arch"; }
+  wants bounce && { echo "-- $arch: box_update, a box that bounces mid-image"; box_update_bounce "$bin" "$arch"; }
   wants refuse && box_update_refuses "$bin" "$arch"
   if wants planted; then
     echo "-- $arch: DLLs planted beside the programs never run"

@@ -358,7 +358,28 @@ if want window; then
   [ -e "$folder/stall.txt" ] || fail "the stall notice was not shown"
   gui_update 2-second-try
   grep -qF " Y-ok ; Update successfully completed." "$folder/window.txt" 2>/dev/null || fail "no success verdict"
+  [ -e "$folder/note.txt" ] && fail "a notice beside a good verdict"
   grep -q "result=match" "$folder/box_result.txt" 2>/dev/null || fail "the box did not get the image whole"
+  end_case
+fi
+
+# The box bounces in the middle of the image (off the bus for a second, back
+# as a fresh bootloader, the guest's kernel enumerating it anew):
+# flash_loader_basic waits in vain for the acknowledge of its block and ends
+# without the image; the window fails the update and says beside the verdict
+# that the box was disconnected and the update must run again.
+if want window-bounce; then
+  new_case window-bounce
+  folder=$dir/update
+  "$root/demo/lay_out.sh" "$bin" "$folder" usb >/dev/null
+  chown -R "$user_id:$user_id" "$dir"
+  gui_update bounce --bounce-after 2 --bounce-ms 1000
+  grep -qF " Y-?? ;" "$folder/window.txt" 2>/dev/null || fail "no failure verdict"
+  grep -qF "successfully" "$folder/window.txt" 2>/dev/null && fail "a broken image was called a success"
+  grep -qF "You have applied" "$folder/window.txt" 2>/dev/null && fail "the closing message for a broken image"
+  [ -e "$folder/note.txt" ] || fail "no notice beside the verdict"
+  grep -q "result=incomplete" "$folder/box_result.txt" 2>/dev/null || fail "the box did not report its image cut"
+  grep -q "result=match" "$folder/box_result.txt" 2>/dev/null && fail "the box got a whole image"
   end_case
 fi
 

@@ -155,6 +155,7 @@ std::string NoticeShown(const FakeView& view) {
   if (view.notices.empty() || view.notices.back().empty()) return "none";
   if (view.notices.back().find("left the USB bus") != std::string::npos) return "left";
   if (view.notices.back().find("No progress") != std::string::npos) return "still";
+  if (view.notices.back() == box_update::texts::kDisconnectedDuringUpdate) return "disconnected";
   return view.notices.back();
 }
 
@@ -195,8 +196,10 @@ TEST(StallDuringAnUpdate, ARemovalIsShownUntilTheBootloaderIsBack) {
                                 tick(limit, 2048),                // and takes nothing
                                 tick(milliseconds(250), 3072),    // maybe held back from before
                                 tick(milliseconds(250), 4096)});  // moving again
+  // The removal's verdict follows the script: the image failed, and the box
+  // left in the middle of it.
   EXPECT_EQ(shown, (std::vector<std::string>{"none", "left", "left", "left", "none", "still", "still", "none",
-                                             "none"}));
+                                             "disconnected"}));
 }
 
 TEST(StallDuringAnUpdate, StopTakesTheNoticeAway) {

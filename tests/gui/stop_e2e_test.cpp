@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "box_update/logic/program_start.h"
 #include "box_update/logic/unit1.h"
+#include "box_update/logic/window_texts.h"
 #include "box_update/portable/no_registry.h"
 #include "box_update/portable/system_local_time_format.h"
 #include "box_update/portable/system_steady_clock.h"
@@ -268,6 +270,54 @@ TEST_F(StopEndToEnd, AVanishedBoxStallsStopEndsTheLoaderAndASecondAttemptSucceed
   EXPECT_EQ(program.PackageStatus(), "Package signed by: maker");
   EXPECT_EQ(program.Text().find("Package signed by"), std::string::npos) << program.Text();
   Shot(program, "4-second-attempt");
+}
+
+// flash_loader keeps its position when the box comes back and logs a whole
+// image; the box holds the image's end without its beginning.
+TEST_F(StopEndToEnd, ABoxThatBouncesMidImageIsNotCalledUpdated) {
+  const fs::path tmp = folder_.path() / "_tmp_";
+  const fs::path result = out_ / "bounce_result.txt";
+  Program program(folder_.path(), trusted_);
+  // Any message box (a refusal) is noted and closed, so that it fails the test.
+  std::string message_box;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      message_box += box->text().toStdString() + "\n";
+      box->accept();
+    }
+  });
+  driver.start(50);
+  ASSERT_TRUE(RunUntil([&] { return program.Text().find("Firmware update") != std::string::npos; }));
+  // Version -1: one pass of one image, judged by the load log (version 0
+  // sends its image twice, the second time into a box the first pass's rest
+  // has left half full).
+  program.window.findChild<QRadioButton*>("RadBut_V_1")->click();
+  program.Done();
+  StartBox({"--expect", QString::fromStdString((tmp / "box_fw.v107.bin").string()), "--bounce-after", "3",
+            "--bounce-ms", "800", "--result", QString::fromStdString(result.string())});
+  ASSERT_TRUE(RunUntil([&] { return program.Text().find("firmware:") != std::string::npos; }))
+      << program.Text() << "\nload log:\n"
+      << testing_support::ReadFile(tmp / "HID_Load.log");
+  Shot(program, "bounce-verdict");
+  EXPECT_EQ(message_box, "");
+
+  const std::string text = program.Text();
+  EXPECT_NE(text.find("firmware: Y-??; "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Update successfully completed."), std::string::npos) << text;
+  EXPECT_EQ(text.find("You have applied this update"), std::string::npos) << text;
+  EXPECT_EQ(text.find(box_update::texts::kDisconnectedDuringUpdate), std::string::npos)
+      << "a note in the text";
+  EXPECT_TRUE(program.Notice()->isVisible());
+  EXPECT_EQ(program.Notice()->text().toStdString(), box_update::texts::kDisconnectedDuringUpdate);
+  // The loader called the image whole; the logs stay for whoever looks.
+  EXPECT_NE(testing_support::ReadFile(tmp / "HID_Load.log").find("STOP_LOAD  << "), std::string::npos);
+  EXPECT_TRUE(fs::exists(tmp / "HID_Send.log"));
+  box_.terminate();  // the box records the rest it took as it ends
+  box_.waitForFinished(5000);
+  const std::string box_said = testing_support::ReadFile(result);
+  EXPECT_NE(box_said.find("result=incomplete"), std::string::npos) << box_said;
+  EXPECT_EQ(box_said.find("result=match"), std::string::npos) << box_said;
 }
 
 }  // namespace

@@ -162,6 +162,38 @@ TEST_F(VirtualBoxTest, ReplugLeavesAndComesBackFresh) {
   EXPECT_EQ(Verdict(box_->results()[0]), "match");
 }
 
+// A bounce mid-image: the device leaves once two blocks arrived, comes back
+// fresh at the same place, takes the rest as an image of its own and calls
+// neither transfer whole; it does not bounce again.
+TEST_F(VirtualBoxTest, BounceLeavesMidImageAndComesBackFreshAtTheSamePlace) {
+  Behaviour behaviour;
+  behaviour.expected = std::vector<std::uint8_t>(4096, 0x44);
+  behaviour.bounce_after_blocks = 2;
+  behaviour.bounce_ms = 300;
+  Make({{}}, behaviour);
+  const std::uint32_t id = Scan(0x572A).at(0).id;
+  for (int report = 0; report < 32; ++report) ASSERT_TRUE(Written(id, 0x44));
+  EXPECT_TRUE(Scan(0x572A).empty());
+  EXPECT_FALSE(Written(id, 0x44));
+  EXPECT_FALSE(Read(id)) << "the acknowledge left with the device";
+  box_->Tick(now_ + milliseconds(299));
+  EXPECT_TRUE(Scan(0x572A).empty());
+  box_->Tick(now_ + milliseconds(300));
+  EXPECT_EQ(Scan(0x572A).at(0).id, id);
+  EXPECT_FALSE(Read(id)) << "a fresh bootloader";
+  for (int report = 0; report < 32; ++report) ASSERT_TRUE(Written(id, 0x44));
+  EXPECT_EQ(Read(id)->substr(0, 7), std::string("WeAct:\x03"));
+  EXPECT_EQ(box_->present_count(), 1u);
+  box_->Finish();
+  ASSERT_EQ(box_->results().size(), 2u);
+  for (const auto& result : box_->results()) {
+    EXPECT_EQ(result.bytes, 2048u);
+    EXPECT_EQ(Verdict(result), "incomplete");
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"arrive 1 572A F HID Bootloader", "leave 1 572A",
+                                               "arrive 1 572A F HID Bootloader"}));
+}
+
 TEST_F(VirtualBoxTest, PacingSpacesAcceptedReports) {
   Behaviour behaviour;
   behaviour.pace_ms = 1;

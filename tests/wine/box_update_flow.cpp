@@ -14,6 +14,12 @@
 //       no loader is left and that the verdict fails; writes stop_result.txt,
 //       then stopped.txt, and keeps the stopped window in sight (up to 10 s)
 //       until the test stage has taken its screenshot and made stopped.shot
+//   box_update_flow.exe bounce      the box bounces mid-image (the stage
+//       starts it so, its presence lines in _tmp_\virtual_box.events): each
+//       removal and arrival it writes is passed to the window as Windows
+//       would; checks that the verdict fails with the note beside it and no
+//       closing message; writes bounce_result.txt, then bounced.txt, and keeps
+//       the window in sight (up to 10 s) until the stage has made bounced.shot
 //   box_update_flow.exe signed KEY.pub     the whole update, the window built
 //       to trust only that key: as the first form, and the log must name it
 //   box_update_flow.exe tampered KEY.pub   the same trust, a package changed
@@ -278,6 +284,67 @@ int RunStopFlow(std::ostream& report) {
   return judged ? 0 : 1;
 }
 
+// ---- a box that bounces mid-image ----
+
+// Passes the box's presence lines written since the run started to the
+// window as device notifications, from a thread timer while the script runs.
+struct BounceDriver {
+  Program* program = nullptr;
+  std::filesystem::path events;
+  std::size_t lines_seen = 0;
+  int removals = 0;
+  int arrivals = 0;
+};
+BounceDriver g_bounce;
+
+std::vector<std::string> EventLines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void CALLBACK DriveBounce(HWND, UINT, UINT_PTR, DWORD) {
+  const std::vector<std::string> lines = EventLines(g_bounce.events);
+  for (; g_bounce.lines_seen < lines.size(); ++g_bounce.lines_seen) {
+    const std::string& line = lines[g_bounce.lines_seen];
+    const bool arrival = line.rfind("arrive ", 0) == 0;
+    if (!arrival && line.rfind("leave ", 0) != 0) continue;
+    ++(arrival ? g_bounce.arrivals : g_bounce.removals);
+    g_bounce.program->Notify(arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE);
+  }
+}
+
+int RunBounceFlow(std::ostream& report) {
+  Program program;
+  auto& window = program.window;
+  auto& files = program.files;
+  SendMessageA(window.ControlHandle(Control::But_D), BM_CLICK, 0, 0);
+  Pump(std::chrono::milliseconds(300));
+  g_bounce.program = &program;
+  g_bounce.events = files.CurrentDirectory() / "virtual_box.events";
+  g_bounce.lines_seen = EventLines(g_bounce.events).size();  // the box's first arrival is the one below
+  const UINT_PTR drive = SetTimer(nullptr, 0, 50, &DriveBounce);
+  program.Notify(DBT_DEVICEARRIVAL);  // returns when the update script has ended
+  KillTimer(nullptr, drive);
+  Pump(std::chrono::milliseconds(300));  // the removal heard during the run brings the verdict
+  const std::string text = Narrow(window.TextAreaText());
+  const std::string note = Utf8(WindowText(window.StallNotice()));
+  const bool note_shown = IsWindowVisible(window.StallNotice()) != FALSE;
+  report << "removals: " << g_bounce.removals << ", arrivals: " << g_bounce.arrivals << '\n'
+         << "text area:\n"
+         << text << '\n'
+         << "note" << (note_shown ? "" : " (hidden)") << ": " << note << '\n';
+  const bool judged = g_bounce.removals >= 1 && g_bounce.arrivals >= 1 && Contains(text, "-??") &&
+                      !Contains(text, "successfully") && !Contains(text, "You have applied") &&
+                      !Contains(text, texts::kDisconnectedDuringUpdate) && note_shown &&
+                      note == texts::kDisconnectedDuringUpdate && files.IsFile("HID_Load.log");
+  report << (judged ? "BOUNCE OK" : "BOUNCE FAILED") << '\n';
+  report.flush();
+  HoldForScreenshot(files.CurrentDirectory().parent_path(), "bounced");
+  return judged ? 0 : 1;
+}
+
 // ---- a signed package ----
 
 std::vector<signature::TrustedKey> KeyFrom(const std::string& file) {
@@ -392,6 +459,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     std::ofstream report(std::filesystem::current_path() / "stop_result.txt");
     try {
       return RunStopFlow(report);
+    } catch (const std::exception& failure) {
+      report << "error: " << failure.what() << '\n';
+      return 1;
+    }
+  }
+  if (command_line != nullptr && std::string(command_line) == "bounce") {
+    std::ofstream report(std::filesystem::current_path() / "bounce_result.txt");
+    try {
+      return RunBounceFlow(report);
     } catch (const std::exception& failure) {
       report << "error: " << failure.what() << '\n';
       return 1;

@@ -1,4 +1,4 @@
-# Sourced by scripts/test.d/wine.sh: an update that goes wrong, through
+# Sourced by scripts/test.d/wine.sh: updates that go wrong, through
 # box_update's window under Wine. A flash_loader package; the box leaves the
 # bus after three blocks, so the progress stops: the stall line comes after
 # the stall time, Stop (pressed with Alt+S, answered Yes) ends the script and
@@ -49,4 +49,34 @@ box_update_stop() {  # bin folder, arch
   stop_box || fail "virtual box: the second attempt's image does not match ($2)"
   grep -q '^FLOW OK' "$folder/flow_result.txt" 2>/dev/null ||
     { cat "$folder/flow_result.txt" 2>/dev/null; fail "the second attempt after a stop ($2)"; }
+}
+
+# A box that bounces mid-image (off the bus for 800 ms after three blocks,
+# back as a fresh bootloader at the same place): flash_loader sends it the
+# rest and logs a whole image. The flow passes the box's removal and arrival
+# to the window as Windows would; the verdict must fail, with the note beside
+# it; the screenshot box_update_bounced_<arch>.png shows that window.
+box_update_bounce() {  # bin folder, arch
+  local folder=$scratch/$2/bounce target=windows-x64
+  [ "$2" = win32 ] && target=windows-x86
+  "$root/demo/make_package.sh" "$package_update" "$1" "$scratch/$2/bounce-package" "$target" \
+    virtual flash_loader || { fail "package_update for the bounce flow ($target)"; return; }
+  cp -a "$scratch/$2/bounce-package/demo_update" "$folder"
+  cp "$1/box_update_flow.exe" "$folder/"
+  start_box "$folder" --expect "$folder/_tmp_/box_fw.v108.bin" --bounce-after 3 --bounce-ms 800 \
+    --pace-ms 10 --events "$folder/_tmp_/virtual_box.events" --result "$folder/box_result.txt"
+  (cd "$folder" && timeout 120 wine explorer /desktop=bounce,1100x760 box_update_flow.exe bounce) &
+  local flow=$! shot=$shots/box_update_bounced_$2.png
+  for _ in $(seq 900); do
+    [ -s "$folder/bounced.txt" ] && break
+    sleep 0.1
+  done
+  [ -s "$folder/bounced.txt" ] && timeout 20 import -window root "$shot" 2>/dev/null
+  touch "$folder/bounced.shot"
+  wait "$flow" || true
+  kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null || true; box_pid=
+  sed 's/^/    | /' "$folder/bounce_result.txt" "$folder/box_result.txt" 2>/dev/null || true
+  grep -q '^BOUNCE OK' "$folder/bounce_result.txt" 2>/dev/null || fail "box_update's bounced update ($2)"
+  grep -q 'result=match' "$folder/box_result.txt" 2>/dev/null && fail "the bouncing box got a whole image ($2)"
+  return 0
 }

@@ -38,8 +38,9 @@ const char* const kGadgetUsage =
     "The virtual box's options, with the same meaning:\n"
     "  --device PID:TEXT, --expect FILE, --signature A,B,C,D,E,F, --go-ahead, --reply TEXT,\n"
     "  --refuse-writes (reports are dropped), --ack-limit N, --vanish-after N (the gadget is\n"
-    "  unbound for good), --garbage, --pace-ms N, --leave-ms N, --restart-ms N (after a\n"
-    "  complete image the gadget is unbound, then bound again), --result FILE, --run-ms N\n"
+    "  unbound for good), --bounce-after N, --bounce-ms N (unbound after N image blocks, bound\n"
+    "  again as a fresh bootloader), --garbage, --pace-ms N, --leave-ms N, --restart-ms N (after\n"
+    "  a complete image the gadget is unbound, then bound again), --result FILE, --run-ms N\n"
     "Exit code: PROGRAM's (0 without one); 2 when the gadget cannot be made or bound.\n";
 
 std::optional<GadgetOptions> ParseGadgetOptions(const std::vector<std::string>& args, std::string& error) {
