@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_update/logic/window_texts.h"
+#include "contracts/bootloaders.h"
 #include "contracts/file_names.h"
 #include "contracts/log_lines.h"
 #include "contracts/progress_format.h"
@@ -100,7 +101,7 @@ TEST_P(BoxLeavesDuringTheScript, TheVerdictSaysWhatTheBoxHolds) {
        {"_load_2-2_tmp.bat", "1_load_2-2_tmp.bat", "_load_3_tmp.bat", "1_load_3_tmp.bat"}) {
     scene.Put(script, "@echo off\n");
   }
-  scene.hid.AddDevice(hid::kProductIdA, c.product);
+  scene.hid.AddDevice(contracts::kProductIdA, c.product);
   if (c.both_images) scene.Put(kSecond, "image");
   scene.view.ChooseVersion(c.both_images ? Control::RadBut_V_0 : Control::RadBut_V_1);
   scene.Put("1_load_2_tmp.bat", "@echo off\n");
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoxLeavesDuringTheScript, AFailedVerdictKeepsTheBrokenTransfersMarker) {
   Scene scene;
   ArmMainScript(scene);
-  scene.hid.AddDevice(hid::kProductIdA, kMain);
+  scene.hid.AddDevice(contracts::kProductIdA, kMain);
   scene.Put(kSecond, "image");
   scene.view.ChooseVersion(Control::RadBut_V_0);
   Loader run{scene, ""};
