@@ -107,6 +107,8 @@ windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update b
                  box_update_dpi resource_check progress_poll hidcontrol_win32 hidcontrol_win32_dll_tests
                  hidcontrol_tests hidcontrol_probe)
 shipped_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update hidcontrol_win32)
+# Emulated, x86 builds what its flows run, not the tests left to x64.
+emulated_targets=("${shipped_targets[@]}" win32_adapter_tests box_update_flow hidcontrol_win32_dll_tests)
 for arch in $arches; do
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
@@ -118,6 +120,7 @@ for arch in $arches; do
   # Where the kernel runs no 32-bit programs, x86 builds what ships (its
   # compile is proven, its resources read) and not the tests nothing runs.
   [[ " $wine_runs " == *" $arch "* ]] || arch_targets=("${shipped_targets[@]}")
+  [ "$arch" = win32 ] && [ "$x86" = emulated ] && arch_targets=("${emulated_targets[@]}")
   # The library of the other x86 calling convention exists in the 32-bit build only.
   [ "$arch" = win32 ] && arch_targets+=(hidcontrol_virtual_cdecl)
   cmake --build --preset "$preset" -j "$jobs" --target "${arch_targets[@]}"
@@ -136,13 +139,14 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$scratch/display")
 echo "-- Wine prefix"
-# Under emulation the prefix is made with the handler switched off: the
-# 32-bit half of wineboot (registering every 32-bit DLL) took over 15
-# minutes emulated, and the x86 programs tested need none of it.
-[ "$x86" = emulated ] && echo 0 > "$X86_EMULATION_ENTRY"
-timeout 300 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
-timeout 120 wineserver -w 2>/dev/null || true
-[ "$x86" = emulated ] && echo 1 > "$X86_EMULATION_ENTRY"
+# Emulated, the 32-bit half of the prefix (the DLLs of syswow64, without
+# which no x86 program starts) takes minutes; wineboot itself is 64-bit.
+boot_limit=300
+[ "$x86" = emulated ] && boot_limit=1200
+prefix_started=$SECONDS
+timeout "$boot_limit" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+timeout "$boot_limit" wineserver -w 2>/dev/null || true
+echo "   made in $(( SECONDS - prefix_started )) s"
 source "$root/tests/wine/registry_keys.sh"
 export BOX_WINE_REGISTRY_KEYS=1
 

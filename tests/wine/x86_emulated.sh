@@ -26,8 +26,6 @@ if [ "${1:-}" = --inside ]; then
   error=$(handler_line "$X86_EMULATED_QEMU" 2>&1 > "$binfmt/register") ||
     { echo "x86 emulation: qemu-i386 cannot be registered: $error" >&2; exit 3; }
   unset X86_EMULATED_QEMU
-  # Writing 0 to it switches the handler off, 1 back on.
-  export X86_EMULATION_ENTRY=$binfmt/box-qemu-i386
   exec "$@"
 fi
 
