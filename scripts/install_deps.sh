@@ -35,6 +35,10 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   xvfb xauth imagemagick
+  # Where the kernel runs no 32-bit programs, Wine's 32-bit side runs under
+  # qemu-i386, registered only inside the stage's own namespace (util-linux's
+  # unshare); not qemu-user-binfmt, which would register it machine-wide.
+  qemu-user util-linux
 )
 if [ "${1:-}" = --windows ]; then
   packages=("${windows_packages[@]}")

@@ -18,13 +18,16 @@ source "$root/scripts/stage_note.sh"
 
 scratch=$(mktemp -d)
 
-# Some kernels cannot run 32-bit programs (no IA-32 emulation). Wine's own
-# loader is 32-bit: there it fails at once with "Exec format error", the
-# 64-bit loader is used directly, and the x86 build is compiled but not run.
-# Any other failure of that loader is a broken installation, not the kernel.
-# BOX_NO_32BIT=1 takes the first way on any kernel.
+# How x86 runs here. Wine's 32-bit loader is a 32-bit Linux program: where
+# the kernel runs those, x86 runs natively; where it fails with "Exec format
+# error" (no IA-32 emulation), the stage enters a private namespace in which
+# qemu-i386 runs them (tests/wine/x86_emulated.sh) and runs there whole, so
+# that x64 and x86 share one Wine prefix; only where that cannot be done
+# either is x86 built and not run. The emulated way is taken only when
+# BOX_X86_EMULATE=1 asks for it: it is slow (see below). Any other failure of
+# the loader is a broken installation. BOX_NO_32BIT=1 takes the last way on
+# any kernel.
 kernel_runs_32bit() {
-  [ "${BOX_NO_32BIT:-}" = 1 ] && return 1
   local loader=/usr/lib/wine/wine error
   [ -e "$loader" ] || { echo "wine stage: $loader is missing (scripts/install_deps.sh --windows)" >&2; exit 1; }
   error=$("$loader" --version 2>&1 >/dev/null) && return 0
@@ -32,18 +35,39 @@ kernel_runs_32bit() {
   echo "wine stage: Wine's 32-bit loader fails, and not for the kernel: $error" >&2
   exit 1
 }
-if ! kernel_runs_32bit; then
-  stage_note "x86 built, not run under Wine: this kernel runs no 32-bit programs"
+x86=none
+if [[ " $arches " != *" win32 "* ]]; then
+  :
+elif [ -n "${BOX_X86_INSIDE_EMULATION:-}" ]; then
+  x86=emulated
+elif [ "${BOX_NO_32BIT:-}" = 1 ]; then
+  stage_note "x86 built, not run under Wine: BOX_NO_32BIT=1"
+elif kernel_runs_32bit; then
+  x86=native
+elif [ "${BOX_X86_EMULATE:-}" != 1 ]; then
+  # Each emulated x86 program start costs Wine's 32-bit side about 100 s
+  # under Debian 12's qemu-user: the emulated part would add some 25 minutes.
+  stage_note "x86 built, not run under Wine: this kernel runs no 32-bit programs (BOX_X86_EMULATE=1 runs them under qemu-i386, about 25 minutes more)"
+elif error=$("$root/tests/wine/x86_emulated.sh" /usr/lib/wine/wine --version 2>&1 >/dev/null); then
+  echo "-- this kernel runs no 32-bit programs: the stage goes on where qemu-i386 runs them"
+  rmdir "$scratch"
+  exec "$root/tests/wine/x86_emulated.sh" env BOX_X86_INSIDE_EMULATION=1 bash "$root/scripts/test.d/wine.sh" "$@"
+else
+  stage_note "x86 built, not run under Wine: this kernel runs no 32-bit programs, and emulating them fails: ${error//$'\n'/ }"
+fi
+if [ "$x86" != native ]; then
+  # 64-bit Wine programs (wineboot, cmd, explorer) start through the 64-bit
+  # loader, which hands a 32-bit program to the 32-bit one: only x86
+  # programs themselves run emulated.
   mkdir -p "$scratch/bin"
   for name in wine wine-stable; do
     printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' > "$scratch/bin/$name"
     chmod +x "$scratch/bin/$name"
   done
   export PATH=$scratch/bin:$PATH WINELOADER=/usr/lib/wine/wine64
-  wine_runs=win64
-else
-  wine_runs=$arches
 fi
+wine_runs=win64
+[ "$x86" = none ] || wine_runs=$arches
 xvfb_pid=
 box_pid=
 cleanup() {
@@ -88,6 +112,8 @@ windows_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update b
                  box_update_dpi resource_check progress_poll hidcontrol_win32 hidcontrol_win32_dll_tests
                  hidcontrol_tests hidcontrol_probe planted_dll)
 shipped_targets=(flash_loader flash_loader_basic hidcontrol_virtual box_update hidcontrol_win32)
+# Emulated, x86 builds what its flows run, not the tests left to x64.
+emulated_targets=("${shipped_targets[@]}" win32_adapter_tests box_update_flow hidcontrol_win32_dll_tests)
 for arch in $arches; do
   echo "-- cross build $arch"
   # No optimisation (see the preset): the stage's time goes to building, and
@@ -99,6 +125,7 @@ for arch in $arches; do
   # Where the kernel runs no 32-bit programs, x86 builds what ships (its
   # compile is proven, its resources read) and not the tests nothing runs.
   [[ " $wine_runs " == *" $arch "* ]] || arch_targets=("${shipped_targets[@]}")
+  [ "$arch" = win32 ] && [ "$x86" = emulated ] && arch_targets=("${emulated_targets[@]}")
   # The library of the other x86 calling convention exists in the 32-bit build only.
   [ "$arch" = win32 ] && arch_targets+=(hidcontrol_virtual_cdecl)
   cmake --build --preset "$preset" -j "$jobs" --target "${arch_targets[@]}"
@@ -121,17 +148,40 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$scratch/display")
 echo "-- Wine prefix"
-timeout 300 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+# Emulated, the 32-bit half of the prefix (the DLLs of syswow64, without
+# which no x86 program starts) takes minutes; wineboot itself is 64-bit.
+boot_limit=300
+[ "$x86" = emulated ] && boot_limit=1200
+prefix_started=$SECONDS
+timeout "$boot_limit" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+timeout "$boot_limit" wineserver -w 2>/dev/null || true
+echo "   made in $(( SECONDS - prefix_started )) s"
 source "$root/tests/wine/registry_keys.sh"
 export BOX_WINE_REGISTRY_KEYS=1
+
+# Emulated x86 programs start and run several times slower than native ones:
+# every time limit of a run under test is the native one times `slow`.
+slow=1
+limit() { echo $(( $1 * slow )); }
+# Waits until COMMAND succeeds, looking every 0.1 s, for at most SECONDS
+# (times slow); at the limit it says what it waited for and fails.
+wait_for() {  # SECONDS WHAT COMMAND...
+  local seconds=$(( $1 * slow )) what=$2
+  shift 2
+  local deadline=$(( SECONDS + seconds ))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "   waited $seconds s for $what in vain" >&2; return 1; }
+    sleep 0.1
+  done
+}
 
 start_box() {  # folder, virtual_box options...
   local folder=$1; shift
   rm -f "$folder/port"
-  timeout 120 "$virtual_box" --port 0 --port-file "$folder/port" --run-ms 100000 "$@" \
-    > "$folder/box.out" 2>&1 &
+  timeout "$(limit 120)" "$virtual_box" --port 0 --port-file "$folder/port" \
+    --run-ms "$(limit 100000)" "$@" > "$folder/box.out" 2>&1 &
   box_pid=$!
-  for _ in $(seq 100); do [ -s "$folder/port" ] && break; sleep 0.1; done
+  wait_for 10 "the virtual box's port ($folder/port)" test -s "$folder/port" || fail "no virtual box"
   export VIRTUAL_BOX_PORT=$(cat "$folder/port")
 }
 stop_box() {  # waits for the box to end by itself; its status says if the image matched
@@ -148,13 +198,19 @@ source "$root/tests/wine/signed_package.sh"
 source "$root/tests/wine/box_update_dpi.sh"
 
 run_unit_tests() {  # bin folder, arch
-  local test
-  for test in $(unit_tests "$2"); do
+  local test tests skipped=ProgramArguments.*
+  tests=$(unit_tests "$2")
+  # Emulated, each program's start takes minutes: the adapters' tests alone
+  # (the calls in either convention among them), and not the script runner's,
+  # whose child programs would each start emulated too; the loaders' runs
+  # prove the command line, and the window's update the script runner.
+  if [ "$slow" != 1 ]; then tests=win32_adapter_tests skipped+=:ProcessRunner.*; fi
+  for test in $tests; do
     echo "   $test"
     # ProgramArguments' unit test is about argv; on Windows the loaders read
     # the raw command line (command_line_tests, and the loaders' runs below).
-    (cd "$1" && timeout 300 wine "$test.exe" --gtest_brief=1 \
-       --gtest_filter=-ProgramArguments.*) || fail "$test under Wine ($1)"
+    (cd "$1" && timeout "$(limit 300)" wine "$test.exe" --gtest_brief=1 \
+       --gtest_filter=-$skipped) || fail "$test under Wine ($1)"
   done
 }
 
@@ -172,7 +228,7 @@ box_update_flow() {  # bin folder, arch
   # A slow box (40 ms a report), so that the flow sees the progress label in
   # the middle of the flash; it waits there for the screenshot.
   start_box "$demo" --expect "$demo/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
-  (cd "$demo" && timeout 180 wine explorer /desktop=flow,1100x760 box_update_flow.exe 4000) &
+  (cd "$demo" && timeout "$(limit 180)" wine explorer /desktop=flow,1100x760 box_update_flow.exe 4000) &
   local flow=$! mid_shot=no
   for _ in $(seq 1200); do
     if [ "$mid_shot" = no ] && [ -s "$demo/mid_flash.txt" ]; then
@@ -193,7 +249,7 @@ box_update_flow() {  # bin folder, arch
 
   # box_update.exe itself, as the user starts it.
   rm -rf "$demo/_tmp_"/*.log "$demo/_tmp_"/*.tmp
-  (cd "$demo" && timeout 60 wine explorer /desktop=start,1100x760 box_update.exe) &
+  (cd "$demo" && timeout "$(limit 60)" wine explorer /desktop=start,1100x760 box_update.exe) &
   local start=$! shot=$shots/box_update_$2.png colours=0
   # Until the window has drawn its text: a bare desktop has a colour or two.
   for _ in $(seq 40); do
@@ -217,7 +273,7 @@ box_update_refuses() {  # bin folder, arch
   mkdir -p "$where/program/_tmp_" "$where/work/_tmp_"
   cp "$1/box_update.exe" "$where/program/"
   cp "$1/HIDcontrol.dll" "$where/work/_tmp_/"
-  (cd "$where/work" && timeout 60 wine ../program/box_update.exe 2> "$where/err.txt") &
+  (cd "$where/work" && timeout "$(limit 60)" wine ../program/box_update.exe 2> "$where/err.txt") &
   local refusing=$!
   for _ in $(seq 300); do [ -s "$where/err.txt" ] && break; sleep 0.1; done
   timeout 30 wineserver -k 2>/dev/null || true
@@ -227,9 +283,22 @@ box_update_refuses() {  # bin folder, arch
 }
 
 flows=" ${WINE_FLOWS:-unit loaders flow any-folder cdecl signed stop bounce refuse planted dll kernel dpi resources} "
-wants() { [[ $flows == *" $1 "* ]]; }
+# Emulated, x86 runs what only x86 can prove: the calls in either convention,
+# both loaders with a stdcall and a cdecl library, one whole update through
+# the window (with the cdecl library), our DLL with no device. Everything
+# else those flows prove is the same code as x64's and runs there.
+emulated_flows=" unit loaders cdecl dll "
+arch_flows=$flows
+wants() { [[ $arch_flows == *" $1 "* ]]; }
 for arch in $wine_runs; do
   bin=$root/build/$arch/bin
+  slow=1 arch_flows=$flows
+  if [ "$arch" = win32 ] && [ "$x86" = emulated ]; then
+    slow=8 arch_flows=
+    for flow in $flows; do [[ $emulated_flows == *" $flow "* ]] && arch_flows+=" $flow "; done
+    stage_note "x86 under emulation (qemu-i386), flows $(echo $arch_flows | sed 's/ /, /g'); x86's others not run"
+  fi
+  arch_started=$SECONDS
   wants unit && { echo "-- $arch: unit tests under Wine"; run_unit_tests "$bin" "$arch"; }
   wants loaders && { echo "-- $arch: loaders end to end"; loaders_e2e "$bin" "$scratch/$arch"; }
   wants flow && { echo "-- $arch: box_update"; box_update_flow "$bin" "$arch"; }
@@ -258,7 +327,9 @@ for arch in $wine_runs; do
     hidcontrol_win32_kernel "$bin" "$arch" "$scratch/$arch" "$host/bin/usb_kernel_box"
   fi
   wants dpi && { echo "-- $arch: box_update at 96, 144 and 192 dpi"; box_update_dpi "$bin" "$arch" "$scratch/$arch" "$shots"; }
+  echo "-- $arch under Wine: $(( SECONDS - arch_started )) s"
 done
+slow=1 arch_flows=$flows
 if wants resources; then
   echo "-- version resources and box_update's icon ($arches)"
   box_update_resources "$root/build/${wine_runs%% *}/bin" $arches

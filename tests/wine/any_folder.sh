@@ -2,7 +2,8 @@
 # Chinese letters, none of which the ANSI code page of most systems holds:
 # both loaders end to end, a reader polling the progress file without pause
 # beside flash_loader, and one whole update through box_update's window.
-# Sourced by scripts/test.d/wine.sh; uses its fail, start_box and stop_box.
+# Sourced by scripts/test.d/wine.sh; uses its fail, limit, wait_for, start_box
+# and stop_box.
 #   any_folder_runs BIN_DIR ARCH SCRATCH PACKAGE_FOLDER SHOTS
 any_folder_runs() {
   local bin=$1 arch=$2 where="$3/Загрузки 下载/мой box" package=$4 shots=$5
@@ -20,9 +21,9 @@ any_folder_progress_poll() {  # bin, folder
   cp "$bin/flash_loader.exe" "$bin/HIDcontrol.dll" "$bin/progress_poll.exe" "$work/"
   head -c 200000 /dev/urandom > "$work/fw.bin"
   start_box "$2" --expect "$work/fw.bin" --exit-after-image
-  (cd "$work" && timeout 150 wine progress_poll.exe) &
+  (cd "$work" && timeout "$(limit 150)" wine progress_poll.exe) &
   local poller=$!
-  (cd "$work" && timeout 120 wine flash_loader.exe fw.bin) || fail "flash_loader beside a poller did not end"
+  (cd "$work" && timeout "$(limit 120)" wine flash_loader.exe fw.bin) || fail "flash_loader beside a poller did not end"
   stop_box || fail "virtual box: the image sent beside a poller does not match"
   touch "$work/poll.stop"
   wait "$poller" || fail "the progress poller failed"
@@ -45,12 +46,9 @@ any_folder_update() {  # bin, arch, folder, package folder, shots
   touch "$demo/mid_flash.shot"  # no screenshot is waited for in the middle
   # A slow box, as the flow wants to see the label in the middle of the flash.
   start_box "$demo" --expect "$demo/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
-  (cd "$demo" && timeout 180 wine explorer /desktop=anyfolder,1100x760 box_update_flow.exe 3000) &
+  (cd "$demo" && timeout "$(limit 180)" wine explorer /desktop=anyfolder,1100x760 box_update_flow.exe 3000) &
   local flow=$!
-  for _ in $(seq 1200); do
-    grep -q '^FLOW' "$demo/flow_result.txt" 2>/dev/null && break
-    sleep 0.1
-  done
+  wait_for 180 "the update's result ($demo/flow_result.txt)" grep -q '^FLOW' "$demo/flow_result.txt" 2>/dev/null
   timeout 20 import -window root "$5/box_update_any_folder_$2.png" 2>/dev/null || true
   wait "$flow" || true
   stop_box || fail "virtual box: the image of an update in a folder of any name does not match ($2)"

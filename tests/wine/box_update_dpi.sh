@@ -20,7 +20,7 @@ box_update_dpi() {  # bin folder, arch, scratch folder, shots folder
     echo "   $dpi dpi"
     # Each process reads the scale when it starts: none may be left from the last one.
     timeout 30 wineserver -k 2>/dev/null || true
-    timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
+    timeout "$(limit 60)" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
       { fail "LogPixels $dpi"; continue; }
     rm -f "$work"/dpi_result.txt "$work"/ready.txt "$work"/shot.txt
     (cd "$work" && DISPLAY=:$(head -n 1 "$display_file") timeout 120 \
@@ -36,7 +36,7 @@ box_update_dpi() {  # bin folder, arch, scratch folder, shots folder
     grep -q '^DPI OK' "$work/dpi_result.txt" 2>/dev/null || fail "box_update's window at $dpi dpi ($arch)"
   done
   timeout 30 wineserver -k 2>/dev/null || true
-  timeout 60 wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+  timeout "$(limit 60)" wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
   kill "$xvfb" 2>/dev/null || true
 }
 
@@ -52,5 +52,5 @@ box_update_resources() {  # x64 bin folder, arches...
     files+=("Z:$b/flash_loader.exe" "Z:$b/flash_loader_basic.exe" "Z:$b/HIDcontrol.dll"
             "Z:$b/win32hid/HIDcontrol.dll" --window "Z:$b/box_update.exe")
   done
-  timeout 120 wine "$reader" "$version" "${files[@]}" || fail "version resources and icon"
+  timeout "$(limit 120)" wine "$reader" "$version" "${files[@]}" || fail "version resources and icon"
 }

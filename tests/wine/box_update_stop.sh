@@ -15,7 +15,7 @@ box_update_stop() {  # bin folder, arch
   cp "$1/box_update_flow.exe" "$folder/"
 
   start_box "$folder" --vanish-after 3 --pace-ms 10
-  (cd "$folder" && timeout 120 wine explorer /desktop=stop,1100x760 box_update_flow.exe stop) &
+  (cd "$folder" && timeout "$(limit 120)" wine explorer /desktop=stop,1100x760 box_update_flow.exe stop) &
   local flow=$! shot=$shots/box_update_stopped_$2.png colours=0
   # The shot is taken while the window holds the stopped update's verdict:
   # the flow waits for it (stopped.txt, then stopped.shot).
@@ -38,7 +38,7 @@ box_update_stop() {  # bin folder, arch
   # The second attempt, in the same folder.
   rm -f "$folder/flow_result.txt" "$folder/mid_flash.txt" "$folder/mid_flash.shot"
   start_box "$folder" --expect "$folder/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
-  (cd "$folder" && timeout 180 wine explorer /desktop=again,1100x760 box_update_flow.exe 0) &
+  (cd "$folder" && timeout "$(limit 180)" wine explorer /desktop=again,1100x760 box_update_flow.exe 0) &
   flow=$!
   for _ in $(seq 1200); do
     [ -s "$folder/mid_flash.txt" ] && touch "$folder/mid_flash.shot"

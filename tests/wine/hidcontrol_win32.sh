@@ -1,5 +1,6 @@
 # Our HIDcontrol.dll for real USB on Windows (bin/win32hid/), checked where no
-# device is present. Sourced by scripts/test.d/wine.sh; uses its fail.
+# device is present. Sourced by scripts/test.d/wine.sh; uses its fail, slow,
+# limit and wait_for.
 #   hidcontrol_win32_exports BIN_DIR ARCH      (no Wine: what the linker made)
 #   hidcontrol_win32_runs BIN_DIR ARCH SCRATCH (under Wine)
 
@@ -26,11 +27,14 @@ hidcontrol_win32_exports() {
 hidcontrol_win32_runs() {
   local bin=$1 arch=$2 work=$3/win32hid
   mkdir -p "$work"
-  local test
-  # Its portable decisions once more with Windows' 16-bit wchar_t, then the DLL.
-  for test in hidcontrol_tests hidcontrol_win32_dll_tests; do
+  local test tests="hidcontrol_tests hidcontrol_win32_dll_tests"
+  # Its portable decisions once more with Windows' 16-bit wchar_t, then the
+  # DLL. Emulated (slow), the portable ones are left to x64: their wchar_t
+  # is the same.
+  [ "$slow" = 1 ] || tests=hidcontrol_win32_dll_tests
+  for test in $tests; do
     echo "   $test"
-    (cd "$bin" && timeout 120 wine "$test.exe" --gtest_brief=1) || fail "$test under Wine ($arch)"
+    (cd "$bin" && timeout "$(limit 120)" wine "$test.exe" --gtest_brief=1) || fail "$test under Wine ($arch)"
   done
 
   # Both loaders bind it, scan through all their search passes without a
@@ -42,7 +46,7 @@ hidcontrol_win32_runs() {
   done
   started=$(date +%s)
   for loader in flash_loader flash_loader_basic; do
-    (cd "$work/$loader/_tmp_" && timeout 240 wine "$loader.exe" 5 > out.txt 2>&1
+    (cd "$work/$loader/_tmp_" && timeout "$(limit 240)" wine "$loader.exe" 5 > out.txt 2>&1
      echo $? > status) &
     runs+=($!)
   done
@@ -60,11 +64,18 @@ hidcontrol_win32_runs() {
   "$root/demo/win/lay_out.sh" "$bin" "$demo" usb
   cmp -s "$bin/win32hid/HIDcontrol.dll" "$demo/_tmp_/HIDcontrol.dll" ||
     fail "lay_out.sh usb did not put win32hid/HIDcontrol.dll in _tmp_"
-  (cd "$demo" && timeout 60 wine box_update.exe 2> "$demo/err.txt") &
-  local running=$!
-  for _ in $(seq 40); do grep -q 'cannot start' "$demo/err.txt" 2>/dev/null && break; sleep 0.2; done
+  (cd "$demo" && timeout "$(limit 60)" wine box_update.exe 2> "$demo/err.txt") &
+  local running=$! shot=$root/build/wine-shots/box_update_win32hid_$arch.png
+  # Up is when its window has drawn its text (a bare screen has a colour or
+  # two), or its refusal came.
+  window_or_refusal() {
+    grep -q 'cannot start' "$demo/err.txt" 2>/dev/null && return 0
+    timeout 20 import -window root "$shot" 2>/dev/null || return 1
+    [ "$(convert "$shot" -format %k info: 2>/dev/null || echo 0)" -gt 50 ]
+  }
+  wait_for 60 "box_update's window or its refusal" window_or_refusal ||
+    fail "box_update with win32hid/HIDcontrol.dll showed no window ($arch)"
   kill -0 "$running" 2>/dev/null || fail "box_update with win32hid/HIDcontrol.dll ended early ($arch)"
-  timeout 20 import -window root "$root/build/wine-shots/box_update_win32hid_$arch.png" 2>/dev/null || true
   timeout 30 wineserver -k 2>/dev/null || true
   wait "$running" || true
   ! grep -q 'cannot start' "$demo/err.txt" ||

@@ -62,7 +62,7 @@ signed_package_flows() {  # bin folder, arch
   mkdir -p "$where/good-box" "$where/tampered-box"
   # Slow enough for the flow to see a percentage mid-flash.
   start_box "$where/good-box" --expect "$good/_tmp_/box_fw.v108.bin" --exit-after-image --pace-ms 40
-  (cd "$good" && timeout 180 wine explorer /desktop=signed,1100x760 ../box_update_flow.exe signed ..\\maker.pub) ||
+  (cd "$good" && timeout "$(limit 180)" wine explorer /desktop=signed,1100x760 ../box_update_flow.exe signed ..\\maker.pub) ||
     true
   stop_box || fail "the box of the signed package's update ($2)"
   cat "$where/flow_result.txt" 2>/dev/null || true
@@ -72,7 +72,7 @@ signed_package_flows() {  # bin folder, arch
   cp -a "$where/package/demo_update" "$bad"
   printf 'changed after signing' >> "$bad/_tmp_/box_fw.v108.bin"
   start_box "$where/tampered-box" --expect "$bad/_tmp_/box_fw.v108.bin" --exit-after-image
-  (cd "$bad" && timeout 120 wine explorer /desktop=refused,1100x760 ../box_update_flow.exe tampered ..\\maker.pub) &
+  (cd "$bad" && timeout "$(limit 120)" wine explorer /desktop=refused,1100x760 ../box_update_flow.exe tampered ..\\maker.pub) &
   local flow=$!
   for _ in $(seq 600); do [ -s "$where/refused.txt" ] && break; sleep 0.1; done
   sleep 0.5
