@@ -127,7 +127,9 @@ TEST_F(Signing, CheckNamesWhatWasTamperedWith) {
     c.change(package);
     EXPECT_EQ(CheckWithKey(package), 1) << out_;
     EXPECT_THAT(out_, HasSubstr(c.finding));
-    if (c.not_said != nullptr) EXPECT_THAT(out_, ::testing::Not(HasSubstr(c.not_said)));
+    if (c.not_said != nullptr) {
+      EXPECT_THAT(out_, ::testing::Not(HasSubstr(c.not_said)));
+    }
   }
 }
 
